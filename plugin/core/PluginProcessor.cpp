@@ -1,0 +1,152 @@
+#include "core/PluginProcessor.h"
+
+#include <cmath>
+
+namespace morvantis
+{
+namespace
+{
+constexpr double masterRampSeconds = 0.02;
+
+float load (const std::atomic<float>* value) noexcept
+{
+    return value->load (std::memory_order_relaxed);
+}
+} // namespace
+
+MorvantisSynthAudioProcessor::MorvantisSynthAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, "MORVANTIS_STATE", createParameterLayout()),
+      parameterRefs (valueTreeState),
+      engine (parameterRefs)
+{
+}
+
+MorvantisSynthAudioProcessor::~MorvantisSynthAudioProcessor() = default;
+
+const juce::String MorvantisSynthAudioProcessor::getName() const
+{
+    return "Morvantis Synth";
+}
+
+void MorvantisSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    engine.prepare (sampleRate, samplesPerBlock, juce::jmax (1, getTotalNumOutputChannels()));
+    masterGain.reset (sampleRate, masterRampSeconds);
+    masterGain.setCurrentAndTargetValue (targetMasterGain());
+    reverb.setSampleRate (sampleRate);
+}
+
+void MorvantisSynthAudioProcessor::releaseResources()
+{
+    engine.reset();
+    reverb.reset();
+}
+
+float MorvantisSynthAudioProcessor::targetMasterGain() const noexcept
+{
+    return juce::Decibels::decibelsToGain (load (parameterRefs.masterLevel));
+}
+
+juce::Reverb::Parameters MorvantisSynthAudioProcessor::reverbParametersFor (float size, float damping,
+                                                                           float width, float mix) noexcept
+{
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = size;
+    parameters.damping = damping;
+    parameters.wetLevel = mix;
+    // The dry signal dips a little as the mix rises so a wet patch does not get louder overall.
+    parameters.dryLevel = 1.0f - 0.28f * mix;
+    parameters.width = width;
+    parameters.freezeMode = 0.0f;
+    return parameters;
+}
+
+void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    buffer.clear();
+    engine.render (buffer, midi);
+
+    const auto& p = parameterRefs;
+    reverb.setParameters (reverbParametersFor (load (p.reverbSize), load (p.reverbDamping),
+                                               load (p.reverbWidth), load (p.reverbMix)));
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numChannels == 1)
+        reverb.processMono (buffer.getWritePointer (0), numSamples);
+    else if (numChannels == 2)
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+
+    masterGain.setTargetValue (targetMasterGain());
+
+    if (numChannels == 0)
+    {
+        masterGain.skip (numSamples);
+        return;
+    }
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = masterGain.getNextValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            channels[channel][i] = std::tanh (gain * channels[channel][i]);
+    }
+}
+
+double MorvantisSynthAudioProcessor::getTailLengthSeconds() const
+{
+    const auto mix = load (parameterRefs.reverbMix);
+    const auto reverbTail = mix > 0.01f ? (double) load (parameterRefs.reverbSize) * 10.0 + 2.0 : 0.0;
+    return juce::jmax (reverbTail, (double) load (parameterRefs.ampRelease));
+}
+
+bool MorvantisSynthAudioProcessor::acceptsMidi() const { return true; }
+bool MorvantisSynthAudioProcessor::producesMidi() const { return false; }
+bool MorvantisSynthAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* MorvantisSynthAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool MorvantisSynthAudioProcessor::hasEditor() const { return true; }
+
+int MorvantisSynthAudioProcessor::getNumPrograms() { return 1; }
+int MorvantisSynthAudioProcessor::getCurrentProgram() { return currentProgram; }
+void MorvantisSynthAudioProcessor::setCurrentProgram (int) { currentProgram = 0; }
+const juce::String MorvantisSynthAudioProcessor::getProgramName (int) { return "Init"; }
+void MorvantisSynthAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void MorvantisSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void MorvantisSynthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (valueTreeState.state.getType()))
+            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool MorvantisSynthAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return layouts.getMainInputChannelSet().isDisabled()
+        && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+}
+
+} // namespace morvantis
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new morvantis::MorvantisSynthAudioProcessor();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/ParameterLayout.h"
+#include "core/ParameterReferences.h"
+#include "synth/SynthEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace morvantis
+{
+
+/** The instrument the host creates: parameters, the sixteen-voice engine,
+    the space reverb, the smoothed master gain and the tanh soft clipper.
+
+    processBlock() runs on the host's audio thread and never allocates, locks
+    or looks a parameter up by name; everything else runs on host threads
+    outside rendering.
+*/
+class MorvantisSynthAudioProcessor : public juce::AudioProcessor
+{
+public:
+    MorvantisSynthAudioProcessor();
+    ~MorvantisSynthAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    const ParameterReferences& getParameterReferences() const noexcept { return parameterRefs; }
+    SynthEngine& getEngine() noexcept { return engine; }
+
+    /** The reverb settings a block uses for the given raw parameter values. */
+    static juce::Reverb::Parameters reverbParametersFor (float size, float damping, float width, float mix) noexcept;
+
+private:
+    float targetMasterGain() const noexcept;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+    ParameterReferences parameterRefs;
+    SynthEngine engine;
+    juce::SmoothedValue<float> masterGain;
+    juce::Reverb reverb;
+    int currentProgram = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvantisSynthAudioProcessor)
+};
+
+} // namespace morvantis

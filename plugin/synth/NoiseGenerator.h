@@ -1,0 +1,35 @@
+#pragma once
+
+#include "synth/Waveform.h"
+
+#include <cstdint>
+
+namespace morvantis
+{
+
+/** Seedable xorshift white noise with adjustable stereo decorrelation.
+
+    The sequence depends only on the seed, so a note restarts its noise
+    exactly. Audio thread; never allocates.
+*/
+class NoiseGenerator
+{
+public:
+    explicit NoiseGenerator (uint32_t seed = 1) noexcept { reset (seed); }
+
+    /** Seeds 0 and 1 both start at state 1: xorshift must never hold 0. */
+    void reset (uint32_t seed) noexcept { state = seed <= 1 ? 1u : seed; }
+
+    /** One step of the generator, in [-1, 1]. */
+    float next() noexcept;
+
+    /** One stereo sample; width 0 is mono, 1 two independent streams. Consumes three steps. */
+    StereoSample process (float width) noexcept;
+
+    uint32_t getState() const noexcept { return state; }
+
+private:
+    uint32_t state = 1;
+};
+
+} // namespace morvantis

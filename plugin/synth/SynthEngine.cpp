@@ -1,0 +1,145 @@
+#include "synth/SynthEngine.h"
+
+namespace morvantis
+{
+
+SynthEngine::SynthEngine (const ParameterReferences& parameters)
+{
+    for (size_t i = 0; i < voices.size(); ++i)
+        voices[i] = std::make_unique<SynthVoice> (parameters, (int) i);
+
+    pitchWheelPositions.fill (8192);
+    sustainPedalDown.fill (false);
+}
+
+void SynthEngine::prepare (double sampleRate, int maximumBlockSize, int numOutputChannels)
+{
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (0, maximumBlockSize),
+                                        (juce::uint32) std::clamp (numOutputChannels, 1, 2) };
+
+    for (auto& voice : voices)
+        voice->prepare (spec);
+}
+
+void SynthEngine::reset() noexcept
+{
+    for (auto& voice : voices)
+        voice->stopImmediately();
+
+    pitchWheelPositions.fill (8192);
+    sustainPedalDown.fill (false);
+    noteCounter = 0;
+}
+
+void SynthEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    int position = 0;
+
+    for (const auto event : midi)
+    {
+        const auto eventPosition = event.samplePosition;
+        const auto cutPoint = position > eventPosition ? position : juce::jmin (eventPosition, numSamples);
+
+        renderVoices (buffer, position, cutPoint - position);
+        position = cutPoint;
+
+        // Longer messages (sysex) are ignored anyway, and building one would allocate.
+        if (event.numBytes < 1 || event.numBytes > 3)
+            continue;
+
+        handleMidiMessage (juce::MidiMessage (event.data, event.numBytes, (double) eventPosition));
+    }
+
+    renderVoices (buffer, position, numSamples - position);
+}
+
+void SynthEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    for (auto& voice : voices)
+        if (voice->active)
+            voice->renderNextBlock (buffer, startSample, numSamples);
+}
+
+void SynthEngine::handleMidiMessage (const juce::MidiMessage& message) noexcept
+{
+    const auto channel = message.getChannel();
+    const auto slot = slotFor (channel);
+
+    if (message.isNoteOn (false))
+    {
+        if (auto* voice = findVoiceToStart())
+            voice->startNote (channel, message.getNoteNumber(), message.getFloatVelocity(),
+                              pitchWheelPositions[slot], ++noteCounter);
+    }
+    else if (message.isNoteOff (true))
+    {
+        const auto note = message.getNoteNumber();
+        forActiveVoicesOnChannel (channel, [&] (SynthVoice& voice)
+        {
+            if (voice.currentNote == note)
+                voice.noteReleased (sustainPedalDown[slot]);
+        });
+    }
+    else if (message.isPitchWheel())
+    {
+        const auto value = message.getPitchWheelValue();
+        pitchWheelPositions[slot] = value;
+        forActiveVoicesOnChannel (channel, [value] (SynthVoice& voice) { voice.pitchWheelMoved (value); });
+    }
+    else if (message.isController())
+    {
+        switch (message.getControllerNumber())
+        {
+            case 123: // all notes off: released even with the pedal down
+                forActiveVoicesOnChannel (channel, [] (SynthVoice& voice) { voice.noteReleased (false); });
+                break;
+
+            case 120: // all sound off
+                forActiveVoicesOnChannel (channel, [] (SynthVoice& voice) { voice.stopImmediately(); });
+                break;
+
+            case 64: // sustain pedal: values 64 and above hold
+            {
+                const auto wasDown = sustainPedalDown[slot];
+                const auto isDown = message.getControllerValue() > 63;
+                sustainPedalDown[slot] = isDown;
+
+                if (wasDown && ! isDown)
+                    forActiveVoicesOnChannel (channel, [] (SynthVoice& voice) { voice.releaseSustain(); });
+                break;
+            }
+
+            default:
+                break;
+        }
+    }
+}
+
+SynthVoice* SynthEngine::findVoiceToStart() noexcept
+{
+    for (auto& voice : voices)
+        if (! voice->active)
+            return voice.get();
+
+    SynthVoice* oldest = voices.front().get();
+
+    for (auto& voice : voices)
+        if (voice->noteTimestamp < oldest->noteTimestamp)
+            oldest = voice.get();
+
+    return oldest;
+}
+
+int SynthEngine::getNumActiveVoices() const noexcept
+{
+    int count = 0;
+    for (auto& voice : voices)
+        count += voice->active ? 1 : 0;
+    return count;
+}
+
+} // namespace morvantis

@@ -1,0 +1,313 @@
+#include "synth/SynthVoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace morvantis
+{
+namespace
+{
+float load (const std::atomic<float>* value) noexcept
+{
+    return value->load (std::memory_order_relaxed);
+}
+
+int roundedInt (float value) noexcept
+{
+    return (int) std::round (value);
+}
+
+constexpr double smoothingSeconds = 0.02;
+} // namespace
+
+SynthVoice::SynthVoice (const ParameterReferences& parameters, int index)
+    : parameterRefs (parameters),
+      voiceIndex (index),
+      noise ((uint32_t) index * 7919u + 1831565813u)
+{
+}
+
+void SynthVoice::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    osc1.prepare (sampleRate);
+    osc2.prepare (sampleRate);
+    subOsc.prepare (sampleRate);
+    ampEnvelope.setSampleRate (sampleRate);
+    appliedEnvelope = { -1.0f, -1.0f, -1.0f, -1.0f }; // the rates depend on the sample rate
+
+    // Always two channels: a mono host still gets the left half of a stereo voice.
+    filter.prepare ({ spec.sampleRate, spec.maximumBlockSize, 2 });
+    filter.reset();
+    appliedCutoff = -1.0f;
+    appliedResonance = -1.0f;
+
+    const auto rampSteps = (int) std::floor (sampleRate * smoothingSeconds);
+    frequencySmoother.reset (0);
+    for (auto* smoother : { &pitchBendSmoother, &osc1RatioSmoother, &osc2RatioSmoother, &subRatioSmoother })
+        smoother->reset (rampSteps);
+    for (auto* smoother : { &osc1LevelSmoother, &osc2LevelSmoother, &subLevelSmoother, &noiseLevelSmoother,
+                            &osc1PulseWidthSmoother, &osc2PulseWidthSmoother, &osc1DetuneSmoother, &osc2DetuneSmoother,
+                            &osc1SpreadSmoother, &osc2SpreadSmoother, &noiseSpreadSmoother, &resonanceSmoother, &driveSmoother })
+        smoother->reset (rampSteps);
+    cutoffSmoother.reset (rampSteps);
+
+    updateBlockParameters();
+
+    const auto& p = parameterRefs;
+    osc1LevelSmoother.setCurrentAndTargetValue (load (p.osc1Level));
+    osc2LevelSmoother.setCurrentAndTargetValue (load (p.osc2Level));
+    subLevelSmoother.setCurrentAndTargetValue (load (p.subLevel));
+    noiseLevelSmoother.setCurrentAndTargetValue (load (p.noiseLevel));
+    osc1PulseWidthSmoother.setCurrentAndTargetValue (load (p.osc1PulseWidth));
+    osc2PulseWidthSmoother.setCurrentAndTargetValue (load (p.osc2PulseWidth));
+    osc1DetuneSmoother.setCurrentAndTargetValue (load (p.osc1Detune));
+    osc2DetuneSmoother.setCurrentAndTargetValue (load (p.osc2Detune));
+    osc1SpreadSmoother.setCurrentAndTargetValue (load (p.osc1Spread));
+    osc2SpreadSmoother.setCurrentAndTargetValue (load (p.osc2Spread));
+    noiseSpreadSmoother.setCurrentAndTargetValue (load (p.noiseSpread));
+    cutoffSmoother.setCurrentAndTargetValue (load (p.filterCutoff));
+    resonanceSmoother.setCurrentAndTargetValue (load (p.filterResonance));
+    driveSmoother.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (load (p.filterDrive)));
+    for (auto* smoother : { &osc1RatioSmoother, &osc2RatioSmoother, &subRatioSmoother })
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+
+    prepared = true;
+}
+
+void SynthVoice::updateBlockParameters() noexcept
+{
+    const auto& p = parameterRefs;
+
+    applyEnvelopeSettings ({ load (p.ampAttack), load (p.ampDecay), load (p.ampSustain), load (p.ampRelease) });
+
+    osc1LevelSmoother.setTargetValue (load (p.osc1Level));
+    osc2LevelSmoother.setTargetValue (load (p.osc2Level));
+    subLevelSmoother.setTargetValue (load (p.subLevel));
+    noiseLevelSmoother.setTargetValue (load (p.noiseLevel));
+
+    osc1RatioSmoother.setTargetValue (tuningRatio (roundedInt (load (p.osc1Octave)), roundedInt (load (p.osc1Semitone)), load (p.osc1Fine)));
+    osc2RatioSmoother.setTargetValue (tuningRatio (roundedInt (load (p.osc2Octave)), roundedInt (load (p.osc2Semitone)), load (p.osc2Fine)));
+    subRatioSmoother.setTargetValue (load (p.subOctave) < 0.5f ? 0.5 : 0.25);
+
+    osc1PulseWidthSmoother.setTargetValue (load (p.osc1PulseWidth));
+    osc2PulseWidthSmoother.setTargetValue (load (p.osc2PulseWidth));
+    osc1DetuneSmoother.setTargetValue (load (p.osc1Detune));
+    osc2DetuneSmoother.setTargetValue (load (p.osc2Detune));
+    osc1SpreadSmoother.setTargetValue (load (p.osc1Spread));
+    osc2SpreadSmoother.setTargetValue (load (p.osc2Spread));
+    noiseSpreadSmoother.setTargetValue (load (p.noiseSpread));
+    cutoffSmoother.setTargetValue (load (p.filterCutoff));
+    resonanceSmoother.setTargetValue (load (p.filterResonance));
+    driveSmoother.setTargetValue (juce::Decibels::decibelsToGain (load (p.filterDrive)));
+
+    using FilterType = juce::dsp::StateVariableTPTFilterType;
+    constexpr FilterType filterTypes[] { FilterType::lowpass, FilterType::highpass, FilterType::bandpass };
+    filter.setType (filterTypes[std::clamp (roundedInt (load (p.filterType)), 0, 2)]);
+}
+
+void SynthVoice::applyEnvelopeSettings (const juce::ADSR::Parameters& wanted) noexcept
+{
+    if (releasing)
+        return;
+
+    if (wanted.attack != appliedEnvelope.attack || wanted.decay != appliedEnvelope.decay
+        || wanted.sustain != appliedEnvelope.sustain || wanted.release != appliedEnvelope.release)
+    {
+        ampEnvelope.setParameters (wanted);
+        appliedEnvelope = wanted;
+    }
+}
+
+void SynthVoice::beginRelease() noexcept
+{
+    // A second note-off (all-notes-off after the key, say) would restart the fade from here.
+    if (releasing)
+        return;
+
+    ampEnvelope.noteOff();
+    releasing = true;
+}
+
+void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchWheel, uint64_t timestamp) noexcept
+{
+    if (! prepared)
+        return;
+
+    const auto wasIdle = ! active || ! ampEnvelope.isActive();
+
+    currentChannel = std::clamp (channel, 1, 16);
+    currentNote = note;
+    velocity = std::clamp (newVelocity, 0.0f, 1.0f);
+    noteTimestamp = timestamp;
+    active = true;
+    keyHeld = true;
+
+    const auto target = juce::MidiMessage::getMidiNoteInHertz (note, 440.0);
+    const auto glideSeconds = load (parameterRefs.glide);
+
+    // Settling on the previous target means a new glide starts from the last
+    // note's pitch, not from wherever an unfinished glide had got to.
+    frequencySmoother.reset ((int) std::floor (sampleRate * (double) glideSeconds));
+    const auto previous = frequencySmoother.getCurrentValue();
+
+    if (wasIdle || glideSeconds <= 0.0f || ! (previous > 0.0 && std::isfinite (previous)))
+        frequencySmoother.setCurrentAndTargetValue (target);
+    else
+        frequencySmoother.setTargetValue (target);
+
+    pitchWheelPosition = std::clamp (pitchWheel, 0, 16383);
+    pitchBendSmoother.setCurrentAndTargetValue (pitchBendRatio (pitchWheelPosition));
+
+    osc1.reset ((float) (voiceIndex * 0.071 + note * 0.013));
+    osc2.reset ((float) (voiceIndex * 0.113 + note * 0.019));
+    subOsc.reset (0.0f);
+    noise.reset (((uint32_t) note * 131u) ^ 0x9E3779B9u ^ ((uint32_t) voiceIndex * 8191u));
+
+    filter.reset();
+
+    ampEnvelope.reset();
+    releasing = false;
+    updateBlockParameters();
+    ampEnvelope.noteOn();
+}
+
+void SynthVoice::pitchWheelMoved (int pitchWheel) noexcept
+{
+    pitchWheelPosition = std::clamp (pitchWheel, 0, 16383);
+    pitchBendSmoother.setTargetValue (pitchBendRatio (pitchWheelPosition));
+}
+
+void SynthVoice::noteReleased (bool sustainPedalDown) noexcept
+{
+    keyHeld = false;
+
+    if (sustainPedalDown || ! ampEnvelope.isActive())
+        return;
+
+    beginRelease();
+}
+
+void SynthVoice::releaseSustain() noexcept
+{
+    if (active && ! keyHeld && ampEnvelope.isActive())
+        beginRelease();
+}
+
+void SynthVoice::stopImmediately() noexcept
+{
+    ampEnvelope.reset();
+    releasing = false;
+    active = false;
+    keyHeld = false;
+}
+
+void SynthVoice::applyFilterSettings (float cutoff, float resonance) noexcept
+{
+    if (cutoff != appliedCutoff)
+    {
+        filter.setCutoffFrequency (cutoff);
+        appliedCutoff = cutoff;
+    }
+
+    if (resonance != appliedResonance)
+    {
+        filter.setResonance (resonance);
+        appliedResonance = resonance;
+    }
+}
+
+void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (! active || numSamples < 1 || ! prepared)
+        return;
+
+    updateBlockParameters();
+
+    const auto& p = parameterRefs;
+    const auto wave1 = waveformFromParameter (load (p.osc1Wave));
+    const auto wave2 = waveformFromParameter (load (p.osc2Wave));
+    const auto subWave = load (p.subWave) >= 0.5f ? Waveform::square : Waveform::sine;
+    const auto unison1 = roundedInt (load (p.osc1Unison));
+    const auto unison2 = roundedInt (load (p.osc2Unison));
+
+    const auto numChannels = buffer.getNumChannels();
+    auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    const auto maxCutoff = 0.45f * (float) sampleRate;
+
+    for (int i = startSample; i < startSample + numSamples; ++i)
+    {
+        const auto frequency = frequencySmoother.getNextValue() * pitchBendSmoother.getNextValue();
+        const auto f1 = tunedFrequency (frequency, osc1RatioSmoother.getNextValue());
+        const auto f2 = tunedFrequency (frequency, osc2RatioSmoother.getNextValue());
+        const auto fs = tunedFrequency (frequency, subRatioSmoother.getNextValue());
+
+        const auto detune1 = osc1DetuneSmoother.getNextValue();
+        const auto spread1 = osc1SpreadSmoother.getNextValue();
+        const auto pulseWidth1 = osc1PulseWidthSmoother.getNextValue();
+        const auto s1 = osc1.process (f1, wave1, unison1, detune1, spread1, pulseWidth1);
+
+        const auto detune2 = osc2DetuneSmoother.getNextValue();
+        const auto spread2 = osc2SpreadSmoother.getNextValue();
+        const auto pulseWidth2 = osc2PulseWidthSmoother.getNextValue();
+        const auto s2 = osc2.process (f2, wave2, unison2, detune2, spread2, pulseWidth2);
+
+        const auto sub = subOsc.process (fs, subWave, 1, 0.0f, 0.0f, 0.5f);
+        const auto noiseSample = noise.process (noiseSpreadSmoother.getNextValue());
+
+        const auto g1 = osc1LevelSmoother.getNextValue();
+        const auto g2 = osc2LevelSmoother.getNextValue();
+        const auto gs = subLevelSmoother.getNextValue();
+        const auto gn = noiseLevelSmoother.getNextValue();
+        const auto drive = driveSmoother.getNextValue();
+
+        auto outLeft = std::tanh ((s1.left * g1 + s2.left * g2 + sub.left * gs + noiseSample.left * gn) * drive);
+        auto outRight = std::tanh ((s1.right * g1 + s2.right * g2 + sub.right * gs + noiseSample.right * gn) * drive);
+
+        const auto cutoff = std::clamp (cutoffSmoother.getNextValue(), 20.0f, maxCutoff);
+        applyFilterSettings (cutoff, resonanceSmoother.getNextValue());
+
+        // Undoing the drive gain after tanh keeps quiet signals at their input level.
+        outLeft = filter.processSample (0, outLeft / drive);
+        outRight = filter.processSample (1, outRight / drive);
+
+        const auto gain = ampEnvelope.getNextSample() * velocity;
+
+        if (left != nullptr)
+            left[i] += outLeft * gain;
+        if (right != nullptr)
+            right[i] += outRight * gain;
+    }
+
+    if (! ampEnvelope.isActive())
+    {
+        ampEnvelope.reset();
+        releasing = false;
+        active = false;
+        keyHeld = false;
+    }
+}
+
+Waveform SynthVoice::waveformFromParameter (float value) noexcept
+{
+    return static_cast<Waveform> (std::clamp (roundedInt (value), 0, 4));
+}
+
+double SynthVoice::tunedFrequency (double baseFrequency, double ratio) const noexcept
+{
+    return std::clamp (baseFrequency * ratio, 0.0, 0.49 * sampleRate);
+}
+
+double SynthVoice::tuningRatio (int octave, int semitone, float fineCents) noexcept
+{
+    return std::pow (2.0, ((double) fineCents + 1200.0 * octave + 100.0 * semitone) / 1200.0);
+}
+
+double SynthVoice::pitchBendRatio (int pitchWheel) noexcept
+{
+    return std::pow (2.0, ((pitchWheel - 8192) / 8192.0 * 2.0) / 12.0);
+}
+
+} // namespace morvantis

@@ -1,0 +1,187 @@
+#include "TestHelpers.h"
+
+namespace morvantis::test
+{
+namespace
+{
+/** The engine of a real processor, driven directly with MIDI. */
+struct EngineFixture : ::testing::Test
+{
+    MorvantisSynthAudioProcessor processor;
+    SynthEngine& engine = processor.getEngine();
+
+    EngineFixture()
+    {
+        setRawParameter (processor.getValueTreeState(), "ampRelease", 0.005f);
+        engine.prepare (48000.0, 512, 2);
+    }
+
+    void send (const juce::MidiMessage& message) { engine.handleMidiMessage (message); }
+
+    juce::AudioBuffer<float> renderBlock (const juce::MidiBuffer& midi = {}, int numSamples = 512)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        buffer.clear();
+        engine.render (buffer, midi);
+        return buffer;
+    }
+
+    int voicePlaying (int note, int channel = 1)
+    {
+        for (int i = 0; i < SynthEngine::numVoices; ++i)
+            if (engine.getVoice (i).active && engine.getVoice (i).currentNote == note && engine.getVoice (i).currentChannel == channel)
+                return i;
+        return -1;
+    }
+};
+} // namespace
+
+TEST_F (EngineFixture, FreeVoicesInOrderThenTheOldestNoteIsStolen)
+{
+    for (int note = 40; note < 56; ++note)
+        send (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (engine.getVoice (i).currentNote, 40 + i);
+
+    // Voice 3 is releasing; the oldest note-on still loses its voice.
+    send (juce::MidiMessage::noteOff (1, 43));
+    send (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 100));
+    EXPECT_EQ (engine.getVoice (0).currentNote, 70);
+    EXPECT_EQ (engine.getVoice (0).noteTimestamp, 17u);
+    EXPECT_EQ (engine.getVoice (3).currentNote, 43);
+
+    send (juce::MidiMessage::noteOn (1, 71, (juce::uint8) 100));
+    EXPECT_EQ (engine.getVoice (1).currentNote, 71);
+}
+
+TEST_F (EngineFixture, RepeatedKeyTakesTwoVoicesAndOneNoteOffReleasesBoth)
+{
+    send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
+    EXPECT_EQ (engine.getNumActiveVoices(), 2);
+
+    // Velocity 0 is a note-off.
+    send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0));
+    EXPECT_FALSE (engine.getVoice (0).isKeyHeld());
+    EXPECT_FALSE (engine.getVoice (1).isKeyHeld());
+
+    for (int i = 0; i < 10; ++i)
+        renderBlock();
+    EXPECT_EQ (engine.getNumActiveVoices(), 0);
+}
+
+TEST_F (EngineFixture, SustainPedalThresholdAndRelease)
+{
+    send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    send (juce::MidiMessage::controllerEvent (1, 64, 64));
+    EXPECT_TRUE (engine.isSustainPedalDown (1));
+    send (juce::MidiMessage::noteOff (1, 60));
+
+    for (int i = 0; i < 20; ++i)
+        renderBlock();
+    EXPECT_EQ (voicePlaying (60), 0);
+
+    send (juce::MidiMessage::controllerEvent (1, 64, 127)); // repeated pedal-down: nothing
+    send (juce::MidiMessage::controllerEvent (1, 64, 63));
+    EXPECT_FALSE (engine.isSustainPedalDown (1));
+    for (int i = 0; i < 10; ++i)
+        renderBlock();
+    EXPECT_EQ (engine.getNumActiveVoices(), 0);
+}
+
+TEST_F (EngineFixture, AllNotesOffReleasesThroughThePedalAllSoundOffSilencesAtOnce)
+{
+    send (juce::MidiMessage::controllerEvent (1, 64, 127));
+    send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    send (juce::MidiMessage::noteOn (2, 62, (juce::uint8) 100));
+    renderBlock();
+
+    send (juce::MidiMessage::allNotesOff (1));
+    EXPECT_TRUE (engine.isSustainPedalDown (1));
+    for (int i = 0; i < 10; ++i)
+        renderBlock();
+    EXPECT_EQ (voicePlaying (60, 1), -1);
+    EXPECT_GE (voicePlaying (62, 2), 0);
+
+    send (juce::MidiMessage::allSoundOff (2));
+    EXPECT_EQ (engine.getNumActiveVoices(), 0);
+    EXPECT_TRUE (isSilent (renderBlock(), 0, 512, 0.0f));
+}
+
+TEST_F (EngineFixture, MessagesActOnlyOnTheirOwnChannel)
+{
+    send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    send (juce::MidiMessage::noteOff (2, 60));
+    send (juce::MidiMessage::allNotesOff (3));
+    send (juce::MidiMessage::allSoundOff (4));
+    EXPECT_TRUE (engine.getVoice (0).isKeyHeld());
+
+    send (juce::MidiMessage::pitchWheel (5, 0));
+    EXPECT_EQ (engine.getVoice (0).getPitchWheelPosition(), 8192);
+    EXPECT_EQ (engine.getPitchWheelPosition (5), 0);
+    EXPECT_EQ (engine.getPitchWheelPosition (1), 8192);
+
+    // A note started later on channel 5 gets that channel's wheel.
+    send (juce::MidiMessage::noteOn (5, 64, (juce::uint8) 100));
+    EXPECT_EQ (engine.getVoice (voicePlaying (64, 5)).getPitchWheelPosition(), 0);
+
+    send (juce::MidiMessage::pitchWheel (1, 12000));
+    EXPECT_EQ (engine.getVoice (0).getPitchWheelPosition(), 12000);
+
+    // Aftertouch, program change and unknown controllers change nothing.
+    send (juce::MidiMessage::aftertouchChange (1, 60, 100));
+    send (juce::MidiMessage::programChange (1, 5));
+    send (juce::MidiMessage::controllerEvent (1, 7, 0));
+    EXPECT_EQ (engine.getNumActiveVoices(), 2);
+}
+
+TEST_F (EngineFixture, EventsTakeEffectAtTheirOwnSample)
+{
+    for (int blockSize : { 1, 67, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        engine.reset();
+        const int eventSample = std::min (100, blockSize - 1);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), eventSample);
+        const auto buffer = renderBlock (midi, blockSize);
+        EXPECT_TRUE (isSilent (buffer, 0, eventSample, 0.0f));
+        EXPECT_GT (std::abs (buffer.getSample (0, eventSample)) + std::abs (buffer.getSample (1, eventSample)), 0.0f);
+    }
+
+    // An event beyond the end is applied after the last sample.
+    engine.reset();
+    juce::MidiBuffer late;
+    late.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 600);
+    EXPECT_TRUE (isSilent (renderBlock (late), 0, 512, 0.0f));
+    EXPECT_EQ (engine.getNumActiveVoices(), 1);
+
+    // A note-off at sample 200 starts the release exactly there.
+    engine.reset();
+    juce::MidiBuffer start;
+    start.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+    renderBlock (start, 4800);
+    juce::MidiBuffer stop;
+    stop.addEvent (juce::MidiMessage::noteOff (1, 60), 200);
+    const auto released = renderBlock (stop, 1024);
+    EXPECT_TRUE (engine.getVoice (0).active == false);
+    EXPECT_GT (released.getMagnitude (0, 150, 50), 0.01f);
+    EXPECT_TRUE (isSilent (released, 200 + 300, 1024 - 500, 0.0f));
+}
+
+TEST_F (EngineFixture, ResetClearsEverything)
+{
+    send (juce::MidiMessage::pitchWheel (1, 100));
+    send (juce::MidiMessage::controllerEvent (1, 64, 127));
+    send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    send (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100));
+    engine.reset();
+
+    EXPECT_EQ (engine.getNumActiveVoices(), 0);
+    EXPECT_FALSE (engine.isSustainPedalDown (1));
+    send (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100));
+    EXPECT_EQ (engine.getVoice (0).noteTimestamp, 1u);
+    EXPECT_EQ (engine.getVoice (0).getPitchWheelPosition(), 8192);
+}
+
+} // namespace morvantis::test

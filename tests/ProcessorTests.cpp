@@ -1,0 +1,210 @@
+#include "TestHelpers.h"
+
+#include <cmath>
+
+namespace morvantis::test
+{
+
+TEST (Processor, IdentityAndBuses)
+{
+    MorvantisSynthAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Morvantis Synth");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+
+    EXPECT_EQ (processor.getBusCount (true), 0);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    auto* output = processor.getBus (false, 0);
+    EXPECT_EQ (output->getName(), "Output");
+    EXPECT_EQ (output->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (output->isEnabledByDefault());
+}
+
+TEST (Processor, AcceptsOnlyMonoOrStereoOutputWithoutInput)
+{
+    MorvantisSynthAudioProcessor processor;
+    using Set = juce::AudioChannelSet;
+
+    struct Case { Set input; Set output; bool accepted; };
+    const Case cases[] {
+        { Set::disabled(), Set::stereo(), true },
+        { Set::disabled(), Set::mono(), true },
+        { Set::disabled(), Set::create5point1(), false },
+        { Set::disabled(), Set::disabled(), false },
+        { Set::stereo(), Set::stereo(), false },
+        { Set::mono(), Set::mono(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input.getDescription() + " -> " + c.output.getDescription());
+        juce::AudioProcessor::BusesLayout layout;
+        if (! c.input.isDisabled())
+            layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted);
+    }
+}
+
+TEST (Processor, TailLengthCoversReleaseAndReverb)
+{
+    struct Case { float mix, size, release; double expected; };
+    const Case cases[] {
+        { 0.005f, 1.0f, 2.0f, 2.0 },
+        { 0.0f, 1.0f, 0.5f, 0.5 },
+        { 0.5f, 0.5f, 1.5f, 7.0 },
+        { 0.5f, 0.0f, 3.0f, 3.0 },
+        { 0.85f, 1.0f, 20.0f, 20.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        MorvantisSynthAudioProcessor processor;
+        auto& state = processor.getValueTreeState();
+        setRawParameter (state, "reverbMix", c.mix);
+        setRawParameter (state, "reverbSize", c.size);
+        setRawParameter (state, "ampRelease", c.release);
+        EXPECT_NEAR (processor.getTailLengthSeconds(), c.expected, 1.0e-5) << c.mix << " " << c.size << " " << c.release;
+    }
+}
+
+TEST (Processor, ReverbLevelsFollowTheMix)
+{
+    struct Case { float mix, wet, dry; };
+    for (const auto& c : { Case { 0.0f, 0.0f, 1.0f }, Case { 0.85f, 0.85f, 0.762f }, Case { 0.5f, 0.5f, 0.86f } })
+    {
+        const auto p = MorvantisSynthAudioProcessor::reverbParametersFor (0.3f, 0.4f, 0.6f, c.mix);
+        EXPECT_FLOAT_EQ (p.wetLevel, c.wet);
+        EXPECT_FLOAT_EQ (p.dryLevel, c.dry);
+        EXPECT_FLOAT_EQ (p.roomSize, 0.3f);
+        EXPECT_FLOAT_EQ (p.damping, 0.4f);
+        EXPECT_FLOAT_EQ (p.width, 0.6f);
+        EXPECT_FLOAT_EQ (p.freezeMode, 0.0f);
+    }
+
+    // Heard: without reverb a short note ends in silence; with it, the space rings on.
+    for (float mix : { 0.0f, 0.5f })
+    {
+        SCOPED_TRACE (mix);
+        ProcessorHarness harness;
+        harness.set ("reverbMix", mix);
+        harness.set ("ampRelease", 0.005f);
+        const auto out = harness.render (48000, { noteOn (0, 60), noteOff (4800, 60) });
+        const auto tailDb = rmsDb (out, 0, 24000, 24000);
+        if (mix == 0.0f)
+            EXPECT_TRUE (isSilent (out, 6000, 42000, 0.0f));
+        else
+            EXPECT_GT (tailDb, -70.0f);
+    }
+}
+
+TEST (Processor, MasterGainIsSmoothedOver20Milliseconds)
+{
+    // Two identical instruments; one drops from 0 dB to -60 dB. atanh of the
+    // output ratio is the gain the second one applied to each sample.
+    ProcessorHarness reference, changed;
+    for (auto* h : { &reference, &changed })
+    {
+        h->set ("masterLevel", 0.0f);
+        h->set ("reverbMix", 0.0f);
+        h->set ("ampSustain", 1.0f);
+        h->set ("osc1Level", 0.1f);
+        h->prepareAgain();
+    }
+
+    const auto a1 = reference.render (4800, { noteOn (0, 57) });
+    const auto b1 = changed.render (4800, { noteOn (0, 57) });
+    for (int i = 0; i < 4800; ++i)
+        ASSERT_EQ (a1.getSample (0, i), b1.getSample (0, i));
+
+    changed.set ("masterLevel", -60.0f);
+    const auto a2 = reference.render (2048);
+    const auto b2 = changed.render (2048);
+
+    std::vector<double> gains;
+    for (int i = 0; i < 2048; ++i)
+    {
+        const auto x = std::atanh ((double) a2.getSample (0, i));
+        const auto y = std::atanh ((double) b2.getSample (0, i));
+        if (std::abs (x) > 1.0e-3)
+            gains.push_back (y / x);
+        else
+            gains.push_back (std::nan (""));
+    }
+
+    // Linear from 1 to 0.001 over 960 samples.
+    for (int i : { 0, 240, 480, 720, 959, 1000, 2000 })
+    {
+        if (std::isnan (gains[(size_t) i]))
+            continue;
+        const auto expected = i >= 959 ? 0.001 : 1.0 + (0.001 - 1.0) * (i + 1) / 960.0;
+        EXPECT_NEAR (gains[(size_t) i], expected, 2.0e-3) << i;
+    }
+
+    EXPECT_EQ (juce::Decibels::decibelsToGain (-100.0f), 0.0f);
+}
+
+TEST (Processor, SoftClipperNeverExceedsFullScale)
+{
+    ProcessorHarness harness;
+    for (auto [id, value] : { std::pair { "masterLevel", 0.0f }, { "osc1Level", 1.0f }, { "osc2Level", 1.0f },
+                              { "subLevel", 1.0f }, { "noiseLevel", 1.0f }, { "filterDrive", 18.0f },
+                              { "osc1Unison", 4.0f }, { "osc2Unison", 4.0f }, { "reverbMix", 0.85f } })
+        harness.set (id, value);
+
+    std::vector<TimedEvent> chord;
+    for (int note = 36; note < 52; ++note)
+        chord.push_back (noteOn (0, note, 127));
+    const auto out = harness.render (48000, chord);
+
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_LE (peakAbs (out), 1.0f);
+    EXPECT_GT (peakAbs (out), 0.9f);
+
+    EXPECT_NEAR (std::tanh (0.5f), 0.4621f, 1.0e-4f);
+    EXPECT_NEAR (std::tanh (2.0f), 0.9640f, 1.0e-4f);
+}
+
+TEST (Processor, MonoAndStereoOutputs)
+{
+    ProcessorHarness mono (48000.0, 512, 1);
+    mono.set ("osc1Unison", 4);
+    const auto monoOut = mono.render (24000, { noteOn (0, 60) });
+    EXPECT_EQ (mono.processor.getTotalNumOutputChannels(), 1);
+    EXPECT_TRUE (allFinite (monoOut));
+    EXPECT_GT (rmsDb (monoOut, 0, 4800, 19200), -40.0f);
+
+    ProcessorHarness stereo;
+    stereo.set ("osc1Unison", 4);
+    stereo.set ("osc1Spread", 1.0f);
+    const auto stereoOut = stereo.render (24000, { noteOn (0, 60) });
+    juce::AudioBuffer<float> difference (1, 24000);
+    difference.copyFrom (0, 0, stereoOut, 0, 0, 24000);
+    difference.addFrom (0, 0, stereoOut, 1, 0, 24000, -1.0f);
+    EXPECT_GT (rmsDb (difference, 0, 4800, 19200), -40.0f);
+}
+
+TEST (Processor, ZeroSampleBlockStillAppliesItsMidi)
+{
+    ProcessorHarness harness;
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    harness.processor.processBlock (empty, midi);
+    EXPECT_EQ (harness.processor.getEngine().getNumActiveVoices(), 1);
+    EXPECT_EQ (midi.getNumEvents(), 1);
+
+    juce::AudioBuffer<float> noChannels (0, 64);
+    harness.processor.processBlock (noChannels, midi);
+    EXPECT_EQ (harness.processor.getEngine().getNumActiveVoices(), 2);
+
+    const auto out = harness.render (4800);
+    EXPECT_GT (rmsDb (out, 0, 2400, 2400), -40.0f);
+
+    harness.processor.releaseResources();
+    EXPECT_EQ (harness.processor.getEngine().getNumActiveVoices(), 0);
+}
+
+} // namespace morvantis::test

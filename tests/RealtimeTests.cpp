@@ -1,0 +1,129 @@
+#include "AllocationCounter.h"
+#include "TestHelpers.h"
+
+#include <random>
+
+namespace morvantis::test
+{
+namespace
+{
+const std::vector<const char*>& automatedIds()
+{
+    static const std::vector<const char*> ids (parameterIds.begin(), parameterIds.end());
+    return ids;
+}
+
+/** A random stream of everything a host might send on one channel or another. */
+void addRandomMidi (juce::MidiBuffer& midi, std::mt19937& random, int blockSize)
+{
+    std::uniform_int_distribution<int> count (0, 6), kind (0, 9), channel (1, 16), note (0, 127),
+        value (0, 127), position (0, blockSize + 10), wheel (0, 16383);
+
+    for (int i = count (random); --i >= 0;)
+    {
+        const auto c = channel (random) % 3 + 1; // mostly a few channels, so notes meet their offs
+        juce::MidiMessage message;
+        switch (kind (random))
+        {
+            case 0: case 1: case 2: message = juce::MidiMessage::noteOn (c, note (random), (juce::uint8) value (random)); break;
+            case 3: case 4: message = juce::MidiMessage::noteOff (c, note (random), (juce::uint8) value (random)); break;
+            case 5: message = juce::MidiMessage::controllerEvent (c, 64, value (random)); break;
+            case 6: message = juce::MidiMessage::pitchWheel (c, wheel (random)); break;
+            case 7: message = juce::MidiMessage::controllerEvent (channel (random), value (random), value (random)); break;
+            case 8: message = juce::MidiMessage::channelPressureChange (c, value (random)); break;
+            default: message = juce::MidiMessage::allNotesOff (c); break;
+        }
+        midi.addEvent (message, std::min (position (random), blockSize));
+    }
+}
+
+void automateRandomly (MorvantisSynthAudioProcessor& processor, std::mt19937& random)
+{
+    std::uniform_int_distribution<size_t> which (0, automatedIds().size() - 1);
+    std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
+    std::bernoulli_distribution extreme (0.3);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* parameter = processor.getValueTreeState().getParameter (automatedIds()[which (random)]);
+        const auto value = extreme (random) ? (normalised (random) < 0.5f ? 0.0f : 1.0f) : normalised (random);
+        parameter->setValueNotifyingHost (value);
+    }
+}
+} // namespace
+
+TEST (RealTime, ProcessBlockNeverAllocates)
+{
+    ProcessorHarness harness (48000.0, 512);
+    auto& processor = harness.processor;
+    std::mt19937 random (1234);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    size_t allocations = 0;
+    for (int block = 0; block < 2000; ++block)
+    {
+        midi.clear();
+        addRandomMidi (midi, random, 512);
+        if (block % 50 == 0)
+            automateRandomly (processor, random);
+
+        ScopedAllocationCounter counter;
+        processor.processBlock (buffer, midi);
+        allocations += counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+}
+
+TEST (RealTime, RandomMidiAndAutomationStayFiniteBoundedAndEndSilent)
+{
+    for (int blockSize : { 1, 67, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        ProcessorHarness harness (48000.0, blockSize);
+        auto& processor = harness.processor;
+        std::mt19937 random ((unsigned) blockSize);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const int seconds = blockSize == 1 ? 5 : 60;
+        const int numBlocks = seconds * 48000 / blockSize;
+        const int automationEvery = std::max (1, 4800 / blockSize);
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            midi.clear();
+            if (random() % (unsigned) std::max (1, 256 / blockSize) == 0)
+                addRandomMidi (midi, random, blockSize);
+            if (block % automationEvery == 0)
+                automateRandomly (processor, random);
+
+            processor.processBlock (buffer, midi);
+            ASSERT_TRUE (allFinite (buffer)) << "block " << block;
+            ASSERT_LE (peakAbs (buffer), 1.0f) << "block " << block;
+        }
+
+        // All notes off everywhere, pedals up, then the longest release: nothing may hang on.
+        midi.clear();
+        for (int channel = 1; channel <= 16; ++channel)
+        {
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, 0), 0);
+            midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+        }
+        processor.processBlock (buffer, midi);
+        midi.clear();
+
+        // A release keeps the speed it started with, so allow the longest release there is.
+        const auto releaseBlocks = (int) std::ceil ((20.0f + 0.1f) * 48000.0f / (float) blockSize);
+        for (int block = 0; block < releaseBlocks; ++block)
+            processor.processBlock (buffer, midi);
+
+        EXPECT_EQ (processor.getEngine().getNumActiveVoices(), 0);
+        EXPECT_TRUE (isSilent (buffer, 0, blockSize, 1.0e-4f));
+    }
+}
+
+} // namespace morvantis::test
