@@ -132,9 +132,24 @@ void MorvantisSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destD
 
 void MorvantisSynthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool MorvantisSynthAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return false;
+
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    {
         if (xml->hasTagName (valueTreeState.state.getType()))
+        {
             valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+            return true;
+        }
+    }
+
+    return false;
 }
 
 bool MorvantisSynthAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets everything up on a fresh Debian 12 / Ubuntu machine, builds Morvantis Synth
+# (Release) and renders a short demo phrase to demo.wav.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./tools/install-dependencies.sh
+
+build=build
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target MorvantisSynth_All morvantis-render
+
+"$build/tools/morvantis-render" --midi tools/demo/demo-phrase.mid --out demo.wav
+
+artefacts="$build/plugin/MorvantisSynth_artefacts/Release"
+echo
+echo "Rendered demo:  $(pwd)/demo.wav"
+echo "VST3:           $(pwd)/$artefacts/VST3/Morvantis Synth.vst3"
+echo "LV2:            $(pwd)/$artefacts/LV2/Morvantis Synth.lv2"
+echo "Standalone:     $(pwd)/$artefacts/Standalone/Morvantis Synth"

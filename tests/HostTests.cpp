@@ -1,0 +1,128 @@
+// Loads the built VST3 bundle through JUCE's VST3 hosting, as a DAW would.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct HostedPlugin : ::testing::Test
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (juce::File (MORVANTIS_VST3_PATH).isDirectory()) << MORVANTIS_VST3_PATH;
+        format.findAllTypesForFile (types, MORVANTIS_VST3_PATH);
+        ASSERT_EQ (types.size(), 1);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate()
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+};
+
+/** Renders one held note the way morvantis-render's --notes does. */
+juce::AudioBuffer<float> renderNote (juce::AudioProcessor& processor, int note, int numSamples, int noteOffSample)
+{
+    processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> output (2, numSamples), block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const auto length = std::min (blockSize, numSamples - start);
+        block.setSize (2, length, false, false, true);
+        block.clear();
+        midi.clear();
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        if (noteOffSample >= start && noteOffSample < start + length)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), noteOffSample - start);
+        processor.processBlock (block, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, block, channel, 0, length);
+    }
+    processor.releaseResources();
+    return output;
+}
+} // namespace
+
+TEST_F (HostedPlugin, IdentityParametersAndBuses)
+{
+    const auto& description = *types[0];
+    EXPECT_EQ (description.name, "Morvantis Synth");
+    EXPECT_EQ (description.manufacturerName, "Morvantis Audio");
+    EXPECT_EQ (description.version, "0.1.0");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    EXPECT_TRUE (description.category.contains ("Instrument"));
+    EXPECT_TRUE (description.category.contains ("Synth"));
+
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
+
+    // Our 37 come first, in order; after them the wrapper adds its own (bypass, and the
+    // hidden controller parameters through which VST3 hosts deliver pitch wheel and pedal).
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE (parameters.size(), 37);
+    EXPECT_EQ (parameters[0]->getName (100), "Oscillator 1 Wave");
+    EXPECT_EQ (parameters[24]->getName (100), "Filter Cutoff");
+    EXPECT_EQ (parameters[24]->getLabel(), " Hz");
+    EXPECT_EQ (parameters[33]->getName (100), "Space Size");
+    EXPECT_EQ (parameters[36]->getName (100), "Space Mix");
+}
+
+TEST_F (HostedPlugin, RendersTheSameNoteAsTheInstrumentItself)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+
+    constexpr int numSamples = 96000, noteOff = 24000;
+    const auto hosted = renderNote (*instance, 60, numSamples, noteOff);
+
+    const auto wav = juce::File::createTempFile (".wav");
+    juce::ChildProcess render;
+    ASSERT_TRUE (render.start (juce::StringArray { MORVANTIS_RENDER_PATH, "--notes", "60", "--hold", "0.5", "--tail", "1.5",
+                                                   "--bits", "32f", "--rate", "48000", "--block", "512",
+                                                   "--out", wav.getFullPathName() }));
+    render.readAllProcessOutput();
+    ASSERT_EQ (render.getExitCode(), 0u);
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->lengthInSamples, numSamples);
+    juce::AudioBuffer<float> direct (2, numSamples);
+    reader->read (&direct, 0, numSamples, 0, true, true);
+    reader.reset();
+    wav.deleteFile();
+
+    EXPECT_GT (hosted.getRMSLevel (0, 0, noteOff), 0.01f);
+    float largestDifference = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            largestDifference = std::max (largestDifference, std::abs (hosted.getSample (channel, i) - direct.getSample (channel, i)));
+    EXPECT_LT (largestDifference, 1.0e-5f);
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

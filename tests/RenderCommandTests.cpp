@@ -1,0 +1,210 @@
+#include "TestHelpers.h"
+
+#include "render/RenderCommand.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <sstream>
+
+namespace morvantis::test
+{
+namespace
+{
+struct RenderCommand : ::testing::Test
+{
+    juce::TemporaryFile folderHolder;
+    juce::File folder = folderHolder.getFile();
+    std::ostringstream out, err;
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    int run (juce::StringArray arguments)
+    {
+        out.str ({});
+        err.str ({});
+        return runRenderCommand (arguments, out, err);
+    }
+
+    juce::String path (const juce::String& name) const { return folder.getChildFile (name).getFullPathName(); }
+
+    std::unique_ptr<juce::AudioFormatReader> open (const juce::String& name)
+    {
+        juce::WavAudioFormat wav;
+        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (juce::File (path (name)).createInputStream().release(), true));
+    }
+
+    juce::AudioBuffer<float> read (const juce::String& name)
+    {
+        auto reader = open (name);
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        return buffer;
+    }
+};
+
+void writeMidiFile (const juce::File& file, const juce::MidiFile& midi)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (midi.writeTo (stream, 1));
+}
+} // namespace
+
+TEST_F (RenderCommand, ListsParametersAsTsv)
+{
+    ASSERT_EQ (run ({ "--list-params" }), 0);
+    juce::StringArray lines;
+    lines.addLines (juce::String (out.str()));
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 37);
+    EXPECT_EQ (lines[0], "0\tosc1Wave\tOscillator 1 Wave\tchoice\t0\t4\t1\t");
+    EXPECT_EQ (lines[24], "24\tfilterCutoff\tFilter Cutoff\tfloat\t20\t20000\t12500\t Hz");
+    EXPECT_EQ (lines[36], "36\treverbMix\tSpace Mix\tfloat\t0\t0.85\t0.22\t");
+
+    ASSERT_EQ (run ({ "--list-programs" }), 0);
+    EXPECT_TRUE (juce::String (out.str()).startsWith ("0\t"));
+}
+
+TEST_F (RenderCommand, RendersHeldNotesAtTheirPitchInTheRequestedFormat)
+{
+    ASSERT_EQ (run ({ "--notes", "69", "--hold", "0.5", "--tail", "0.25", "--out", path ("a4.wav"),
+                      "--set", "osc1Wave=0", "--set", "osc2Level=0", "--set", "subLevel=0", "--set", "reverbMix=0",
+                      "--bits", "32f" }), 0)
+        << err.str();
+
+    auto reader = open ("a4.wav");
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->lengthInSamples, 36000);
+    reader.reset();
+
+    const auto audio = read ("a4.wav");
+    EXPECT_NEAR (spectralPeakHz (audio, 0, 2400, 16384, 48000.0), 440.0, 0.5);
+
+    ASSERT_EQ (run ({ "--notes", "60,64,67", "--hold", "0.2", "--tail", "0.1", "--channels", "1", "--bits", "24",
+                      "--rate", "44100", "--block", "67", "--velocity", "30", "--out", path ("mono.wav") }), 0)
+        << err.str();
+    reader = open ("mono.wav");
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->lengthInSamples, 13230);
+}
+
+TEST_F (RenderCommand, MidiFilesFollowTheirTempoMap)
+{
+    // 120 BPM for the first beat, then 60 BPM: beat 2 falls at 0.5 s + 1 s.
+    juce::MidiMessageSequence tempo, notes;
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000).withTimeStamp (0));
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (1000000).withTimeStamp (960));
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100).withTimeStamp (1920));
+    notes.addEvent (juce::MidiMessage::noteOff (1, 60).withTimeStamp (2400));
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (tempo);
+    midi.addTrack (notes);
+    writeMidiFile (folder.getChildFile ("tempo.mid"), midi);
+
+    ASSERT_EQ (run ({ "--midi", path ("tempo.mid"), "--tail", "0.5", "--set", "reverbMix=0", "--out", path ("tempo.wav") }), 0)
+        << err.str();
+    const auto audio = read ("tempo.wav");
+    EXPECT_EQ (audio.getNumSamples(), (int) (2.0 * 48000 + 0.5 * 48000));
+    EXPECT_TRUE (isSilent (audio, 0, 72000, 0.0f));
+    EXPECT_GT (audio.getMagnitude (0, 72000, 100), 0.0f);
+}
+
+TEST_F (RenderCommand, StateFilesRoundTripAndSetsComeLast)
+{
+    ASSERT_EQ (run ({ "--notes", "60", "--hold", "0.1", "--tail", "0", "--set", "filterCutoff=500", "--set", "osc1Wave=3",
+                      "--save-state", path ("a.state"), "--out", path ("a.wav") }), 0)
+        << err.str();
+    ASSERT_EQ (run ({ "--notes", "60", "--hold", "0.1", "--tail", "0", "--state", path ("a.state"),
+                      "--save-state", path ("b.state"), "--out", path ("b.wav") }), 0)
+        << err.str();
+
+    juce::MemoryBlock a, b;
+    juce::File (path ("a.state")).loadFileAsData (a);
+    juce::File (path ("b.state")).loadFileAsData (b);
+    EXPECT_GT (a.getSize(), 0u);
+    EXPECT_EQ (a, b);
+
+    const auto first = read ("a.wav");
+    const auto second = read ("b.wav");
+    for (int i = 0; i < first.getNumSamples(); ++i)
+        ASSERT_EQ (first.getSample (0, i), second.getSample (0, i));
+
+    ASSERT_EQ (run ({ "--notes", "60", "--hold", "0.1", "--tail", "0", "--state", path ("a.state"), "--set", "filterCutoff=800",
+                      "--save-state", path ("c.state"), "--out", path ("c.wav") }), 0);
+    MorvantisSynthAudioProcessor processor;
+    juce::MemoryBlock c;
+    juce::File (path ("c.state")).loadFileAsData (c);
+    ASSERT_TRUE (processor.restoreState (c.getData(), (int) c.getSize()));
+    EXPECT_NEAR (processor.getParameterReferences().filterCutoff->load(), 800.0f, 0.01f);
+    EXPECT_EQ (processor.getParameterReferences().osc1Wave->load(), 3.0f);
+}
+
+TEST_F (RenderCommand, BadInputIsOneClearErrorAndLeavesNoFile)
+{
+    juce::File (path ("garbage.mid")).replaceWithText ("MThd this is not really a MIDI file at all");
+    juce::File (path ("noise.state")).replaceWithText ("<MORVANTIS_STATE/>");
+
+    juce::MidiFile type2;
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    type2.addTrack (track);
+    {
+        juce::FileOutputStream stream (juce::File (path ("type2.mid")));
+        type2.writeTo (stream, 2);
+    }
+
+    struct Case { juce::StringArray arguments; const char* mentions; };
+    const std::vector<Case> cases {
+        { { "--frobnicate" }, "--frobnicate" },
+        { { "--notes", "60" }, "--out" },
+        { { "--notes", "60", "--set", "noSuchThing=1" }, "noSuchThing" },
+        { { "--notes", "60", "--set", "filterCutoff=loud" }, "loud" },
+        { { "--notes", "60", "--set", "filterCutoff" }, "ID=VALUE" },
+        { { "--notes", "6x0" }, "6x0" },
+        { { "--notes", "60", "--hold", "nan" }, "nan" },
+        { { "--notes", "60", "--velocity", "0" }, "--velocity" },
+        { { "--notes", "60", "--channels", "3" }, "--channels" },
+        { { "--notes", "60", "--bits", "8" }, "--bits" },
+        { { "--notes", "60", "--rate" }, "--rate" },
+        { { "--notes", "60", "--program", "5000" }, "--program" },
+        { { "--midi", path ("missing.mid") }, "missing.mid" },
+        { { "--midi", path ("garbage.mid") }, "garbage.mid" },
+        { { "--midi", path ("type2.mid") }, "type 2" },
+        { { "--notes", "60", "--state", path ("missing.state") }, "missing.state" },
+        { { "--notes", "60", "--state", path ("noise.state") }, "noise.state" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto arguments = c.arguments;
+        if (! arguments.contains ("--notes") || arguments.size() != 2)
+            arguments.addArray ({ "--out", path ("out.wav") });
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+
+        EXPECT_EQ (run (arguments), 2);
+        const juce::String message (err.str());
+        EXPECT_TRUE (message.startsWith ("morvantis-render: ")) << message;
+        EXPECT_TRUE (message.contains (c.mentions)) << message;
+        EXPECT_EQ (juce::StringArray::fromLines (message.trim()).size(), 1) << message;
+        EXPECT_FALSE (juce::File (path ("out.wav")).exists());
+    }
+
+    // An output in a folder that does not exist, or that is a folder.
+    EXPECT_EQ (run ({ "--notes", "60", "--out", path ("no/such/folder/out.wav") }), 2);
+    EXPECT_TRUE (juce::String (err.str()).contains ("no/such/folder"));
+    EXPECT_EQ (run ({ "--notes", "60", "--out", folder.getFullPathName() }), 2);
+
+    // Nothing but the inputs is left in the folder: no partial files.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 3);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
+}
+
+} // namespace morvantis::test

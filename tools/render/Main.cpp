@@ -1,0 +1,17 @@
+#include "render/RenderCommand.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+#include <unistd.h>
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    return morvantis::runRenderCommand (arguments, std::cout, std::cerr, isatty (STDERR_FILENO) != 0);
+}
