@@ -103,8 +103,8 @@ TEST_F (HostedPlugin, RendersTheSameNoteAsTheInstrumentItself)
     render.readAllProcessOutput();
     ASSERT_EQ (render.getExitCode(), 0u);
 
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+    juce::WavAudioFormat wavFormat;
+    std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (wav.createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);
     ASSERT_EQ (reader->lengthInSamples, numSamples);
     juce::AudioBuffer<float> direct (2, numSamples);

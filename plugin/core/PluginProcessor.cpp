@@ -1,5 +1,10 @@
 #include "core/PluginProcessor.h"
 
+#include "presets/PresetBank.h"
+#include "presets/StateSerializer.h"
+
+#include "synth/SoftClip.h"
+
 #include <cmath>
 
 namespace morvantis
@@ -96,7 +101,7 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
         const auto gain = masterGain.getNextValue();
 
         for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][i] = std::tanh (gain * channels[channel][i]);
+            channels[channel][i] = softClip (gain * channels[channel][i]);
     }
 }
 
@@ -118,16 +123,23 @@ juce::AudioProcessorEditor* MorvantisSynthAudioProcessor::createEditor()
 
 bool MorvantisSynthAudioProcessor::hasEditor() const { return true; }
 
-int MorvantisSynthAudioProcessor::getNumPrograms() { return 1; }
+int MorvantisSynthAudioProcessor::getNumPrograms() { return PresetBank::size(); }
 int MorvantisSynthAudioProcessor::getCurrentProgram() { return currentProgram; }
-void MorvantisSynthAudioProcessor::setCurrentProgram (int) { currentProgram = 0; }
-const juce::String MorvantisSynthAudioProcessor::getProgramName (int) { return "Init"; }
+
+void MorvantisSynthAudioProcessor::setCurrentProgram (int index)
+{
+    currentProgram = PresetBank::clampIndex (index);
+    PresetBank::apply (valueTreeState, currentProgram);
+}
+
+const juce::String MorvantisSynthAudioProcessor::getProgramName (int index) { return PresetBank::name (index); }
+
+// Factory names are fixed.
 void MorvantisSynthAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void MorvantisSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    StateSerializer::save (valueTreeState, destData);
 }
 
 void MorvantisSynthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -137,19 +149,7 @@ void MorvantisSynthAudioProcessor::setStateInformation (const void* data, int si
 
 bool MorvantisSynthAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return false;
-
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-    {
-        if (xml->hasTagName (valueTreeState.state.getType()))
-        {
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
-            return true;
-        }
-    }
-
-    return false;
+    return StateSerializer::restore (valueTreeState, data, sizeInBytes);
 }
 
 bool MorvantisSynthAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,5 +1,7 @@
 #include "synth/SynthVoice.h"
 
+#include "synth/SoftClip.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -263,15 +265,27 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
         const auto gn = noiseLevelSmoother.getNextValue();
         const auto drive = driveSmoother.getNextValue();
 
-        auto outLeft = std::tanh ((s1.left * g1 + s2.left * g2 + sub.left * gs + noiseSample.left * gn) * drive);
-        auto outRight = std::tanh ((s1.right * g1 + s2.right * g2 + sub.right * gs + noiseSample.right * gn) * drive);
+        auto outLeft = s1.left * g1 + s2.left * g2 + sub.left * gs + noiseSample.left * gn;
+        auto outRight = s1.right * g1 + s2.right * g2 + sub.right * gs + noiseSample.right * gn;
+
+        // Undoing the drive gain after tanh keeps quiet signals at their input level.
+        // At 0 dB the gain is exactly 1, and multiplying or dividing by it changes nothing.
+        if (drive == 1.0f)
+        {
+            outLeft = softClip (outLeft);
+            outRight = softClip (outRight);
+        }
+        else
+        {
+            outLeft = softClip (outLeft * drive) / drive;
+            outRight = softClip (outRight * drive) / drive;
+        }
 
         const auto cutoff = std::clamp (cutoffSmoother.getNextValue(), 20.0f, maxCutoff);
         applyFilterSettings (cutoff, resonanceSmoother.getNextValue());
 
-        // Undoing the drive gain after tanh keeps quiet signals at their input level.
-        outLeft = filter.processSample (0, outLeft / drive);
-        outRight = filter.processSample (1, outRight / drive);
+        outLeft = filter.processSample (0, outLeft);
+        outRight = filter.processSample (1, outRight);
 
         const auto gain = ampEnvelope.getNextSample() * velocity;
 

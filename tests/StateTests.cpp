@@ -1,0 +1,211 @@
+#include "TestHelpers.h"
+
+#include "presets/StateSerializer.h"
+
+#include <random>
+
+namespace morvantis::test
+{
+namespace
+{
+std::vector<float> snapshot (MorvantisSynthAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (const auto* id : parameterIds)
+        values.push_back (processor.getValueTreeState().getRawParameterValue (id)->load());
+    return values;
+}
+
+/** Moves every parameter somewhere other than its default. */
+void scramble (MorvantisSynthAudioProcessor& processor, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> normalised (0.05f, 0.95f);
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (normalised (random));
+}
+
+juce::MemoryBlock frame (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    auto xml = juce::parseXML (xmlText);
+    EXPECT_NE (xml, nullptr) << xmlText;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+/** A saved block of a fresh instance, as XML text, for tests to edit. */
+juce::String savedXml (MorvantisSynthAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString();
+}
+} // namespace
+
+TEST (StateSerializer, RoundTripRestoresEveryRawValueExactly)
+{
+    MorvantisSynthAudioProcessor source;
+    scramble (source, 7);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    MorvantisSynthAudioProcessor restored;
+    ASSERT_TRUE (restored.restoreState (block.getData(), (int) block.getSize()));
+    EXPECT_EQ (snapshot (restored), snapshot (source));
+    EXPECT_NE (snapshot (restored), snapshot (*std::make_unique<MorvantisSynthAudioProcessor>()));
+}
+
+TEST (StateSerializer, SavedBlockShape)
+{
+    MorvantisSynthAudioProcessor processor;
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    // JUCE's framing: magic, length, UTF-8 text, a terminating zero.
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const uint8_t*> (block.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "MORVANTIS_STATE");
+    EXPECT_EQ (xml->getStringAttribute ("formatVersion"), "1");
+    EXPECT_EQ (xml->getNumChildElements(), 37);
+
+    std::set<juce::String> ids;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        const auto id = child->getStringAttribute ("id");
+        ids.insert (id);
+        auto* parameter = processor.getValueTreeState().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), parameter->convertFrom0to1 (parameter->getDefaultValue())) << id;
+    }
+    EXPECT_EQ (ids.size(), 37u);
+
+    // The live tree is not marked: only the saved copy carries the version.
+    EXPECT_FALSE (processor.getValueTreeState().state.hasProperty ("formatVersion"));
+}
+
+TEST (StateSerializer, RejectedBlocksChangeNothing)
+{
+    MorvantisSynthAudioProcessor processor;
+    scramble (processor, 3);
+    const auto before = snapshot (processor);
+
+    MorvantisSynthAudioProcessor other;
+    const auto good = frame (savedXml (other));
+    const juce::String plainXml = savedXml (other);
+
+    juce::MemoryBlock truncated (good.getData(), good.getSize() / 2);
+    juce::MemoryBlock badLength (good);
+    static_cast<uint8_t*> (badLength.getData())[4] = 10; // claims less text than the document needs
+    static_cast<uint8_t*> (badLength.getData())[5] = 0;
+    juce::MemoryBlock malformed;
+    {
+        juce::MemoryOutputStream out (malformed, false);
+        const char text[] = "<MORVANTIS_STATE formatVersion=\"1\"><PARAM id=\"glide\" value=\"1\"";
+        out.writeInt (0x21324356);
+        out.writeInt ((int) sizeof (text) - 1);
+        out.write (text, sizeof (text) - 1);
+        out.writeByte (0);
+    }
+
+    struct Case { const char* what; const void* data; int size; };
+    const std::vector<Case> cases {
+        { "null", nullptr, 100 },
+        { "empty", good.getData(), 0 },
+        { "negative size", good.getData(), -5 },
+        { "plain XML without framing", plainXml.toRawUTF8(), (int) plainXml.getNumBytesAsUTF8() },
+        { "truncated framing", truncated.getData(), (int) truncated.getSize() },
+        { "length cutting the document short", badLength.getData(), (int) badLength.getSize() },
+        { "malformed XML", malformed.getData(), (int) malformed.getSize() },
+    };
+
+    const auto otherPlugin = frame ("<SOME_OTHER_SYNTH><PARAM id=\"glide\" value=\"1\"/></SOME_OTHER_SYNTH>");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (processor.restoreState (c.data, c.size));
+        processor.setStateInformation (c.data, c.size);
+        EXPECT_EQ (snapshot (processor), before);
+    }
+
+    EXPECT_FALSE (processor.restoreState (otherPlugin.getData(), (int) otherPlugin.getSize()));
+    EXPECT_EQ (snapshot (processor), before);
+}
+
+TEST (StateSerializer, AcceptedVariants)
+{
+    MorvantisSynthAudioProcessor reference;
+    auto xmlText = savedXml (reference);
+
+    struct Case { const char* what; juce::String text; };
+    const std::vector<Case> cases {
+        { "letter case of the root", xmlText.replace ("MORVANTIS_STATE", "morvantis_state") },
+        { "a later format version", xmlText.replace ("formatVersion=\"1\"", "formatVersion=\"2\"") },
+        { "no format version", xmlText.replace ("formatVersion=\"1\"", "") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MorvantisSynthAudioProcessor processor;
+        scramble (processor, 11);
+        const auto block = frame (c.text);
+        EXPECT_TRUE (processor.restoreState (block.getData(), (int) block.getSize()));
+        EXPECT_EQ (snapshot (processor), snapshot (reference));
+    }
+}
+
+TEST (StateSerializer, ValuesAreClampedMissingOnesKeptUnusableOnesDefaulted)
+{
+    MorvantisSynthAudioProcessor processor;
+    setRawParameter (processor.getValueTreeState(), "glide", 1.25f);
+    setRawParameter (processor.getValueTreeState(), "ampAttack", 4.0f);
+
+    auto xml = juce::parseXML (savedXml (*std::make_unique<MorvantisSynthAudioProcessor>()));
+    for (auto* child : xml->getChildIterator())
+    {
+        const auto id = child->getStringAttribute ("id");
+        if (id == "filterCutoff")
+            child->setAttribute ("value", 50000.0);
+        if (id == "ampAttack")
+            child->setAttribute ("value", "nan");
+        if (id == "filterResonance")
+            child->removeAttribute ("value");
+    }
+    if (auto* glide = xml->getChildByAttribute ("id", "glide"))
+        xml->removeChildElement (glide, true);
+    xml->createNewChildElement ("PARAM")->setAttribute ("id", "notAParameter");
+
+    const auto block = frame (xml->toString());
+    ASSERT_TRUE (processor.restoreState (block.getData(), (int) block.getSize()));
+
+    const auto& refs = processor.getParameterReferences();
+    EXPECT_FLOAT_EQ (refs.filterCutoff->load(), 20000.0f);
+    EXPECT_FLOAT_EQ (refs.glide->load(), 1.25f);
+    EXPECT_FLOAT_EQ (refs.ampAttack->load(), 0.035f);
+    EXPECT_FLOAT_EQ (refs.filterResonance->load(), 0.25f);
+    for (const auto* id : parameterIds)
+        EXPECT_TRUE (std::isfinite (processor.getValueTreeState().getRawParameterValue (id)->load())) << id;
+}
+
+TEST (StateSerializer, CurrentProgramSurvivesARestore)
+{
+    MorvantisSynthAudioProcessor older;
+    juce::MemoryBlock block;
+    older.getStateInformation (block);
+
+    MorvantisSynthAudioProcessor processor;
+    processor.setCurrentProgram (5);
+    ASSERT_TRUE (processor.restoreState (block.getData(), (int) block.getSize()));
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_EQ (snapshot (processor), snapshot (older));
+}
+
+} // namespace morvantis::test
