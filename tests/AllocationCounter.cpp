@@ -34,8 +34,17 @@ std::size_t ScopedAllocationCounter::count() const
 }
 } // namespace morvantis::test
 
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define MORVANTIS_ASAN 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+ #define MORVANTIS_ASAN 1
+#endif
+
 // Sanitizer runtimes own malloc themselves; there only operator new is counted.
-#if ! defined(__SANITIZE_ADDRESS__) && defined(__GLIBC__)
+#if ! defined(MORVANTIS_ASAN) && defined(__GLIBC__)
 extern "C"
 {
 void* __libc_malloc (std::size_t);

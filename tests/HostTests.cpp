@@ -120,6 +120,42 @@ TEST_F (HostedPlugin, RendersTheSameNoteAsTheInstrumentItself)
     EXPECT_LT (largestDifference, 1.0e-5f);
 }
 
+TEST_F (HostedPlugin, ProgramsAndStateThroughTheWrapper)
+{
+    auto source = instantiate();
+    ASSERT_NE (source, nullptr);
+
+    EXPECT_EQ (source->getNumPrograms(), 114);
+    EXPECT_EQ (source->getProgramName (0), "01 Orbital Saw");
+    EXPECT_EQ (source->getProgramName (113), "114 Quantum Mirage");
+
+    source->setCurrentProgram (23); // "24 Gravity Well"
+    EXPECT_EQ (source->getCurrentProgram(), 23);
+    auto& parameters = source->getParameters();
+    parameters[32]->setValueNotifyingHost (0.25f); // master level, away from the program's -12 dB
+    parameters[3]->setValueNotifyingHost (0.8f);   // oscillator 1 fine
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    juce::MemoryBlock block;
+    source->getStateInformation (block);
+    ASSERT_GT (block.getSize(), 0u);
+
+    auto restored = instantiate();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (block.getData(), (int) block.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200); // let the controller catch up
+
+    juce::MemoryBlock again;
+    restored->getStateInformation (again);
+    EXPECT_EQ (again, block);
+
+    // The restored instance saves exactly what it was given, and the host sees the values.
+    EXPECT_NEAR (restored->getParameters()[32]->getValue(), 0.25f, 1.0e-4f);
+    EXPECT_NEAR (restored->getParameters()[3]->getValue(), 0.8f, 1.0e-4f);
+    EXPECT_NEAR (restored->getParameters()[1]->getValue(), 0.0f, 1.0e-6f); // octave -2 of "24 Gravity Well"
+    EXPECT_NEAR (restored->getParameters()[26]->getValue(), 14.0f / 18.0f, 1.0e-4f); // its drive
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);

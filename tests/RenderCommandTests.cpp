@@ -63,7 +63,12 @@ TEST_F (RenderCommand, ListsParametersAsTsv)
     EXPECT_EQ (lines[36], "36\treverbMix\tSpace Mix\tfloat\t0\t0.85\t0.22\t");
 
     ASSERT_EQ (run ({ "--list-programs" }), 0);
-    EXPECT_TRUE (juce::String (out.str()).startsWith ("0\t"));
+    juce::StringArray programs;
+    programs.addLines (juce::String (out.str()));
+    programs.removeEmptyStrings();
+    ASSERT_EQ (programs.size(), 114);
+    EXPECT_EQ (programs[0], "0\t01 Orbital Saw");
+    EXPECT_EQ (programs[113], "113\t114 Quantum Mirage");
 }
 
 TEST_F (RenderCommand, RendersHeldNotesAtTheirPitchInTheRequestedFormat)
@@ -115,6 +120,31 @@ TEST_F (RenderCommand, MidiFilesFollowTheirTempoMap)
     EXPECT_EQ (audio.getNumSamples(), (int) (2.0 * 48000 + 0.5 * 48000));
     EXPECT_TRUE (isSilent (audio, 0, 72000, 0.0f));
     EXPECT_GT (audio.getMagnitude (0, 72000, 100), 0.0f);
+}
+
+TEST_F (RenderCommand, ProgramsApplyBeforeStateAndSets)
+{
+    ASSERT_EQ (run ({ "--notes", "60", "--hold", "0.1", "--tail", "0", "--program", "23", "--set", "masterLevel=-6",
+                      "--save-state", path ("p.state"), "--out", path ("p.wav") }), 0)
+        << err.str();
+
+    MorvantisSynthAudioProcessor expected;
+    expected.setCurrentProgram (23);
+    MorvantisSynthAudioProcessor processor;
+    juce::MemoryBlock block;
+    juce::File (path ("p.state")).loadFileAsData (block);
+    ASSERT_TRUE (processor.restoreState (block.getData(), (int) block.getSize()));
+    for (const auto* id : parameterIds)
+    {
+        const auto want = juce::String (id) == "masterLevel" ? -6.0f : expected.getValueTreeState().getRawParameterValue (id)->load();
+        EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue (id)->load(), want) << id;
+    }
+
+    for (const char* bad : { "-1", "114", "2.5" })
+    {
+        EXPECT_EQ (run ({ "--notes", "60", "--program", bad, "--out", path ("bad.wav") }), 2) << bad;
+        EXPECT_TRUE (juce::String (err.str()).contains ("--program")) << err.str();
+    }
 }
 
 TEST_F (RenderCommand, StateFilesRoundTripAndSetsComeLast)
