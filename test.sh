@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 / Ubuntu machine, builds Morvantis Synth with
-# its tests and runs every test through CTest. Non-zero if anything fails.
+# Sets everything up on a fresh Debian 12 / Ubuntu machine, builds Morvantis Synth and runs
+# every test through CTest:
+#   build-sanitize/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and fuzzers
+#   build/           the Release product: every test, including the built VST3 and LV2 bundles
+# Non-zero if anything fails; the last lines are CTest's summary of the Release run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./tools/install-dependencies.sh
 
-build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMORVANTIS_SANITIZERS=ON -DMORVANTIS_FUZZERS=ON -DMORVANTIS_PLUGIN_TESTS=OFF -DMORVANTIS_BENCHMARKS=OFF >/dev/null
+cmake --build build-sanitize -j2 --target morvantis_tests morvantis_render_tests state_restore_fuzzer
 
-cd "$build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j2
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-sanitize && ctest --output-on-failure -j2)
+
+cd build
 ctest --output-on-failure -j2

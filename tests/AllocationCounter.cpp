@@ -104,3 +104,24 @@ void operator delete[] (void* pointer, std::size_t) noexcept
 {
     std::free (pointer);
 }
+
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+
+void operator delete (void* pointer, const std::nothrow_t&) noexcept
+{
+    std::free (pointer);
+}
+
+void operator delete[] (void* pointer, const std::nothrow_t&) noexcept
+{
+    std::free (pointer);
+}

@@ -114,6 +114,16 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
         out.writeByte (0);
     }
 
+    // Ends in a UTF-8 lead byte with nothing after it: once made JUCE's XML reader run off the block.
+    juce::MemoryBlock brokenUtf8;
+    {
+        juce::MemoryOutputStream out (brokenUtf8, false);
+        const char text[] = "<MORVANTIS_STATE><PARAM id=\"glide\" value=\"\xf0";
+        out.writeInt (0x21324356);
+        out.writeInt ((int) sizeof (text) - 1);
+        out.write (text, sizeof (text) - 1);
+    }
+
     struct Case { const char* what; const void* data; int size; };
     const std::vector<Case> cases {
         { "null", nullptr, 100 },
@@ -123,6 +133,7 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
         { "truncated framing", truncated.getData(), (int) truncated.getSize() },
         { "length cutting the document short", badLength.getData(), (int) badLength.getSize() },
         { "malformed XML", malformed.getData(), (int) malformed.getSize() },
+        { "text that is not UTF-8", brokenUtf8.getData(), (int) brokenUtf8.getSize() },
     };
 
     const auto otherPlugin = frame ("<SOME_OTHER_SYNTH><PARAM id=\"glide\" value=\"1\"/></SOME_OTHER_SYNTH>");
@@ -193,6 +204,26 @@ TEST (StateSerializer, ValuesAreClampedMissingOnesKeptUnusableOnesDefaulted)
     EXPECT_FLOAT_EQ (refs.filterResonance->load(), 0.25f);
     for (const auto* id : parameterIds)
         EXPECT_TRUE (std::isfinite (processor.getValueTreeState().getRawParameterValue (id)->load())) << id;
+}
+
+TEST (StateSerializer, OddlyWrittenNumbersReadAsTheyWouldAnywhere)
+{
+    struct Case { const char* text; float expectedCutoff; };
+    const Case cases[] {
+        { "1e999999999999", 20000.0f }, { "-1e999999999999", 20.0f }, { "1e-999999999", 20.0f },
+        { " +500", 500.0f }, { "640abc", 640.0f }, { "abc", 20.0f }, { "inf", 20000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        MorvantisSynthAudioProcessor processor;
+        auto xml = juce::parseXML (savedXml (processor));
+        xml->getChildByAttribute ("id", "filterCutoff")->setAttribute ("value", c.text);
+        const auto block = frame (xml->toString());
+        ASSERT_TRUE (processor.restoreState (block.getData(), (int) block.getSize()));
+        EXPECT_NEAR (processor.getParameterReferences().filterCutoff->load(), c.expectedCutoff, 0.01f);
+    }
 }
 
 TEST (StateSerializer, CurrentProgramSurvivesARestore)

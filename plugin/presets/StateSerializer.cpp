@@ -1,6 +1,8 @@
 #include "presets/StateSerializer.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace morvantis
 {
@@ -11,15 +13,69 @@ const juce::Identifier parameterType ("PARAM");
 const juce::Identifier valueId ("value");
 const juce::Identifier idId ("id");
 
-/** A value no range can clamp (NaN) would reach the audio thread as it is; such a
-    value is dropped, so its parameter takes its default as for a missing value.
+/** JUCE's XML reader decodes multi-byte UTF-8 sequences without looking for the end
+    of the text, so a corrupt block ending in a lead byte makes it read past the
+    buffer. Only a block whose framed text is valid UTF-8 reaches the reader; every
+    block we write is.
 */
-void dropUnusableValues (juce::ValueTree& tree)
+bool framedTextIsValidUtf8 (const void* data, int sizeInBytes)
+{
+    constexpr int headerSize = 8; // magic number, then the text length
+    if (sizeInBytes <= headerSize)
+        return true; // too short for JUCE to read anything: it rejects the block itself
+
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto textLength = juce::jmin (sizeInBytes - headerSize, declaredLength);
+    if (textLength <= 0)
+        return true;
+
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + headerSize, textLength);
+}
+
+/** Reads a saved value as JUCE's own reader would (leading blanks and '+' skipped,
+    the longest number at the start taken, 0 when there is none), but without its
+    undefined behaviour on absurd exponents, and in any locale.
+*/
+double parseValue (const juce::String& text)
+{
+    auto trimmed = text.trimStart();
+    if (trimmed.startsWithChar ('+'))
+        trimmed = trimmed.substring (1);
+
+    const auto utf8 = trimmed.toStdString();
+    double value = 0.0;
+    const auto result = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        const auto exponent = trimmed.indexOfAnyOf ("eE");
+        const auto tiny = exponent >= 0 && trimmed[exponent + 1] == '-';
+        const auto negative = trimmed.startsWithChar ('-');
+        return tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    }
+
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+/** Turns every saved value into a number before the state object reads it. A value
+    no range can clamp (NaN) would reach the audio thread as it is: it is dropped,
+    so its parameter takes its default, as for a missing value.
+*/
+void normaliseValues (juce::ValueTree& tree)
 {
     for (auto child : tree)
-        if (child.hasType (parameterType) && child.hasProperty (valueId)
-            && ! std::isfinite ((float) child.getProperty (valueId)))
+    {
+        if (! child.hasType (parameterType) || ! child.hasProperty (valueId))
+            continue;
+
+        const auto& stored = child.getProperty (valueId);
+        const auto value = stored.isString() ? parseValue (stored.toString()) : (double) stored;
+
+        if (std::isnan (value))
             child.removeProperty (valueId, nullptr);
+        else
+            child.setProperty (valueId, value, nullptr);
+    }
 }
 
 /** A block from before a parameter existed has no element for it: that parameter
@@ -55,6 +111,9 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     if (data == nullptr || sizeInBytes < 1)
         return false;
 
+    if (! framedTextIsValidUtf8 (data, sizeInBytes))
+        return false;
+
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (state.state.getType().toString()))
         return false;
@@ -63,7 +122,7 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     if (! tree.isValid())
         return false;
 
-    dropUnusableValues (tree);
+    normaliseValues (tree);
     addMissingParameters (tree, state);
     state.replaceState (tree);
     return true;

@@ -12,9 +12,11 @@ namespace
 {
 morvantis::MorvantisSynthAudioProcessor& instrument()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static morvantis::MorvantisSynthAudioProcessor processor;
-    return processor;
+    // Kept until the process ends: destroying them from exit handlers races JUCE's own statics.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto* processor = new morvantis::MorvantisSynthAudioProcessor();
+    juce::ignoreUnused (juce);
+    return *processor;
 }
 
 void checkConsistent (morvantis::MorvantisSynthAudioProcessor& processor)
