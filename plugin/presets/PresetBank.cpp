@@ -1,6 +1,9 @@
 #include "presets/PresetBank.h"
 
 #include <array>
+#include <limits>
+#include <string_view>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -85,6 +88,31 @@ float fused (float a, float b, float s, float c, float t) noexcept
     return std::fma (t, c, std::fma (s, b, a));
 }
 
+/** A derived program's family-dependent setting: a + b x step for each of the four
+    families, or no change (NaN) where that family leaves the default alone.
+*/
+struct FamilyRow
+{
+    const char* parameterId;
+    std::array<std::pair<float, float>, 4> terms;
+};
+
+constexpr auto unset = std::pair { std::numeric_limits<float>::quiet_NaN(), 0.0f };
+
+const std::array<FamilyRow, 11> familyRows { {
+    { "subLevel",      { unset,               unset,               std::pair { 0.26f, 0.055f }, unset } },
+    { "filterCutoff",  { std::pair { 4200.0f, 1450.0f }, std::pair { 900.0f, 620.0f }, std::pair { 480.0f, 410.0f }, std::pair { 1600.0f, 520.0f } } },
+    { "filterDrive",   { std::pair { 3.0f, 1.35f },  std::pair { 1.5f, 0.8f },    std::pair { 6.0f, 1.25f },   std::pair { 0.0f, 0.65f } } },
+    { "ampAttack",     { std::pair { 0.003f, 0.012f }, std::pair { 0.32f, 0.19f }, std::pair { 0.002f, 0.018f }, std::pair { 1.1f, 0.42f } } },
+    { "ampDecay",      { std::pair { 0.25f, 0.16f }, std::pair { 1.8f, 0.42f },   std::pair { 0.2f, 0.12f },   std::pair { 3.5f, 0.65f } } },
+    { "ampSustain",    { std::pair { 0.18f, 0.07f }, std::pair { 0.3f, 0.055f },  std::pair { 0.36f, 0.065f }, std::pair { 0.54f, 0.045f } } },
+    { "ampRelease",    { std::pair { 1.4f, 0.31f },  std::pair { 5.0f, 0.75f },   std::pair { 1.8f, 0.45f },   std::pair { 9.0f, 1.2f } } },
+    { "glide",         { std::pair { 0.03f, 0.035f }, unset,              unset,               unset } },
+    { "reverbSize",    { std::pair { 0.5f, 0.045f }, std::pair { 0.82f, 0.02f },  std::pair { 0.42f, 0.045f }, std::pair { 0.9f, 0.012f } } },
+    { "reverbDamping", { std::pair { 0.28f, 0.0f },  std::pair { 0.1f, 0.045f },  std::pair { 0.48f, 0.035f }, std::pair { 0.05f, 0.025f } } },
+    { "reverbMix",     { std::pair { 0.24f, 0.025f }, std::pair { 0.45f, 0.03f }, std::pair { 0.18f, 0.025f }, std::pair { 0.56f, 0.025f } } },
+} };
+
 void applyDerived (juce::AudioProcessorValueTreeState& state, int index)
 {
     const auto family = (index >> 3) & 3;
@@ -110,58 +138,17 @@ void applyDerived (juce::AudioProcessorValueTreeState& state, int index)
     set ("noiseLevel", family == 1 ? fused (0.12f, 0.035f, s) : family == 2 ? 0.08f : 0.0f);
     set ("noiseSpread", fused (0.32f, 0.08f, s));
 
-    switch (family)
+    // Each family's own values, a + b x step, in the order they are set.
+    for (const auto& row : familyRows)
     {
-        case 0:
-            set ("filterCutoff", fused (4200.0f, 1450.0f, s));
-            set ("filterDrive", fused (3.0f, 1.35f, s));
-            set ("ampAttack", fused (0.003f, 0.012f, s));
-            set ("ampDecay", fused (0.25f, 0.16f, s));
-            set ("ampSustain", fused (0.18f, 0.07f, s));
-            set ("ampRelease", fused (1.4f, 0.31f, s));
-            set ("glide", fused (0.03f, 0.035f, s));
-            set ("reverbSize", fused (0.5f, 0.045f, s));
-            set ("reverbDamping", 0.28f);
-            set ("reverbMix", fused (0.24f, 0.025f, s));
-            break;
+        const auto& [a, b] = row.terms[(size_t) family];
+        if (std::isnan (a))
+            continue;
 
-        case 1:
-            set ("filterCutoff", fused (900.0f, 620.0f, s));
-            set ("filterDrive", fused (1.5f, 0.8f, s));
-            set ("ampAttack", fused (0.32f, 0.19f, s));
-            set ("ampDecay", fused (1.8f, 0.42f, s));
-            set ("ampSustain", fused (0.3f, 0.055f, s));
-            set ("ampRelease", fused (5.0f, 0.75f, s));
-            set ("reverbSize", fused (0.82f, 0.02f, s));
-            set ("reverbDamping", fused (0.1f, 0.045f, s));
-            set ("reverbMix", fused (0.45f, 0.03f, s));
-            break;
+        set (row.parameterId, fused (a, b, s));
 
-        case 2:
-            set ("subLevel", fused (0.26f, 0.055f, s));
+        if (row.parameterId == std::string_view ("subLevel"))
             set ("subWave", (float) (index & 1));
-            set ("filterCutoff", fused (480.0f, 410.0f, s));
-            set ("filterDrive", fused (6.0f, 1.25f, s));
-            set ("ampAttack", fused (0.002f, 0.018f, s));
-            set ("ampDecay", fused (0.2f, 0.12f, s));
-            set ("ampSustain", fused (0.36f, 0.065f, s));
-            set ("ampRelease", fused (1.8f, 0.45f, s));
-            set ("reverbSize", fused (0.42f, 0.045f, s));
-            set ("reverbDamping", fused (0.48f, 0.035f, s));
-            set ("reverbMix", fused (0.18f, 0.025f, s));
-            break;
-
-        default:
-            set ("filterCutoff", fused (1600.0f, 520.0f, s));
-            set ("filterDrive", 0.65f * s);
-            set ("ampAttack", fused (1.1f, 0.42f, s));
-            set ("ampDecay", fused (3.5f, 0.65f, s));
-            set ("ampSustain", fused (0.54f, 0.045f, s));
-            set ("ampRelease", fused (9.0f, 1.2f, s));
-            set ("reverbSize", fused (0.9f, 0.012f, s));
-            set ("reverbDamping", fused (0.05f, 0.025f, s));
-            set ("reverbMix", fused (0.56f, 0.025f, s));
-            break;
     }
 
     set ("reverbWidth", 1.0f);
