@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 / Ubuntu machine, builds Morvantis Synth
-# (Release) and renders a short demo phrase to demo.wav.
+# (Release), renders a short demo phrase to demo.wav and installs the plug-ins for this user
+# (~/.vst3 and ~/.lv2).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,9 +9,13 @@ cd "$(dirname "$0")"
 
 build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target MorvantisSynth_All morvantis-render
+cmake --build "$build" -j2 --target MorvantisSynth_All morvantis-render MorvantisSynthInstaller
 
 "$build/tools/morvantis-render" --midi tools/demo/demo-phrase.mid --out demo.wav
+
+# Installs the freshly built bundles for this user, exactly as the installer app does.
+installer="$build/installer/Morvantis Synth Installer/Morvantis Synth Installer"
+"$installer" --install
 
 artefacts="$build/plugin/MorvantisSynth_artefacts/Release"
 echo
@@ -18,3 +23,4 @@ echo "Rendered demo:  $(pwd)/demo.wav"
 echo "VST3:           $(pwd)/$artefacts/VST3/Morvantis Synth.vst3"
 echo "LV2:            $(pwd)/$artefacts/LV2/Morvantis Synth.lv2"
 echo "Standalone:     $(pwd)/$artefacts/Standalone/Morvantis Synth"
+echo "Installer:      $(pwd)/$installer"

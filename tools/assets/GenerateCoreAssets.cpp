@@ -2,7 +2,8 @@
 // base-colour and an emissive texture. Deterministic: the same build writes the
 // same three files, which are committed under plugin/assets/.
 //
-//   morvantis-core-assets OUTPUT_FOLDER
+//   morvantis-core-assets plugin/assets installer/resources/MorvantisSynth.png
+// (the third file is the installer's icon, cut from the same art)
 
 #include <juce_graphics/juce_graphics.h>
 #include <juce_events/juce_events.h>
@@ -220,7 +221,58 @@ juce::Colour mix (juce::Colour a, juce::Colour b, double t)
     return a.interpolatedWith (b, (float) juce::jlimit (0.0, 1.0, t));
 }
 
-void writeTextures (const Crystal& crystal, const juce::File& baseColourFile, const juce::File& emissiveFile)
+/** The installer's icon: a disc cut from the core's two textures, in a glowing ring. */
+void writeIcon (const juce::Image& baseColour, const juce::Image& emissive, const juce::File& file)
+{
+    constexpr int size = 256;
+    juce::Image icon (juce::Image::ARGB, size, size, true);
+    {
+        juce::Graphics g (icon);
+        const auto disc = juce::Rectangle<float> (0, 0, size, size).reduced (22.0f);
+        const auto source = juce::Rectangle<int> (textureSize / 4, textureSize / 4, textureSize / 2, textureSize / 2);
+
+        g.setColour (juce::Colour (0xff060a1a));
+        g.fillEllipse (disc.expanded (14.0f));
+
+        juce::Path clip;
+        clip.addEllipse (disc);
+        g.saveState();
+        g.reduceClipRegion (clip);
+        // The glow adds to the surface, as it does on screen.
+        juce::Image lit (juce::Image::RGB, source.getWidth(), source.getHeight(), false);
+        for (int y = 0; y < source.getHeight(); ++y)
+            for (int x = 0; x < source.getWidth(); ++x)
+            {
+                const auto b = baseColour.getPixelAt (source.getX() + x, source.getY() + y);
+                const auto e = emissive.getPixelAt (source.getX() + x, source.getY() + y);
+                lit.setPixelAt (x, y, juce::Colour ((juce::uint8) std::min (255, b.getRed() + e.getRed()),
+                                                    (juce::uint8) std::min (255, b.getGreen() + e.getGreen()),
+                                                    (juce::uint8) std::min (255, b.getBlue() + e.getBlue())));
+            }
+        g.drawImage (lit, disc);
+        g.restoreState();
+
+        juce::ColourGradient shade (juce::Colours::transparentBlack, disc.getCentreX() - 30, disc.getCentreY() - 40,
+                                    juce::Colour (0xc0060a1a), disc.getRight(), disc.getBottom(), true);
+        g.setGradientFill (shade);
+        g.fillPath (clip);
+
+        for (int ring = 0; ring < 6; ++ring)
+        {
+            g.setColour (juce::Colour (0xff2fd8ff).withAlpha (0.5f / (float) (ring + 1)));
+            g.drawEllipse (disc.expanded (3.0f + 2.0f * (float) ring), 2.0f);
+        }
+    }
+
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (icon, out);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (out.getData(), out.getDataSize());
+    std::cout << file.getFileName() << ": " << out.getDataSize() << " bytes\n";
+}
+
+void writeTextures (const Crystal& crystal, const juce::File& baseColourFile, const juce::File& emissiveFile,
+                    const juce::File& iconFile)
 {
     juce::Image baseColour (juce::Image::RGB, textureSize, textureSize, false);
     juce::Image emissive (juce::Image::RGB, textureSize, textureSize, false);
@@ -256,6 +308,8 @@ void writeTextures (const Crystal& crystal, const juce::File& baseColourFile, co
         }
     }
 
+    writeIcon (baseColour, emissive, iconFile);
+
     for (auto [image, file] : { std::pair { &baseColour, baseColourFile }, std::pair { &emissive, emissiveFile } })
     {
         juce::JPEGImageFormat jpeg;
@@ -270,9 +324,9 @@ void writeTextures (const Crystal& crystal, const juce::File& baseColourFile, co
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::cerr << "usage: morvantis-core-assets OUTPUT_FOLDER\n";
+        std::cerr << "usage: morvantis-core-assets ASSET_FOLDER ICON_FILE\n";
         return 2;
     }
 
@@ -286,6 +340,7 @@ int main (int argc, char** argv)
 
     const Crystal crystal;
     writeMesh (crystal, folder.getChildFile ("CosmicCoreMesh.bin"));
-    writeTextures (crystal, folder.getChildFile ("CosmicCoreBaseColor.jpg"), folder.getChildFile ("CosmicCoreEmissive.jpg"));
+    writeTextures (crystal, folder.getChildFile ("CosmicCoreBaseColor.jpg"), folder.getChildFile ("CosmicCoreEmissive.jpg"),
+                   juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
     return 0;
 }
