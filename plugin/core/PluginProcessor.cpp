@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "presets/PresetBank.h"
 #include "presets/StateSerializer.h"
 
@@ -118,7 +119,7 @@ bool MorvantisSynthAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* MorvantisSynthAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MorvantisSynthAudioProcessorEditor (*this);
 }
 
 bool MorvantisSynthAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+#include "editor/CosmicLookAndFeel.h"
+#include "editor/GlbCosmicCore.h"
+#include "editor/ParameterControl.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace morvantis
+{
+
+/** The plug-in window: six panels of labelled controls on a star field, the 3D core
+    and the factory program list. Resizable between 760 x 520 and 1680 x 1080.
+
+    Message thread only; it has no timer and no listener of its own: the controls
+    follow their parameters through their bindings and the core animates itself.
+*/
+class MorvantisSynthAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit MorvantisSynthAudioProcessorEditor (MorvantisSynthAudioProcessor&);
+    ~MorvantisSynthAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    static constexpr int numStars = 72;
+
+    /** The star field as fractions of the window's width and height, the same every time. */
+    static std::array<juce::Point<float>, numStars> makeStarField();
+
+    // For the layout's users and tests.
+    juce::Rectangle<int> getOsc1Area() const noexcept { return osc1Area; }
+    juce::Rectangle<int> getOsc2Area() const noexcept { return osc2Area; }
+    juce::Rectangle<int> getCoreArea() const noexcept { return coreArea; }
+    juce::Rectangle<int> getSubNoiseArea() const noexcept { return subNoiseArea; }
+    juce::Rectangle<int> getFilterArea() const noexcept { return filterArea; }
+    juce::Rectangle<int> getAmpArea() const noexcept { return ampArea; }
+    GlbCosmicCore& getCore() noexcept { return core; }
+    juce::ComboBox& getPresetBox() noexcept { return presetBox; }
+    CosmicLookAndFeel& getCosmicLookAndFeel() noexcept { return lookAndFeel; }
+
+    using ParameterControls = std::vector<std::unique_ptr<ParameterControl>>;
+    using ChoiceControls = std::vector<std::unique_ptr<ChoiceControl>>;
+
+    const ChoiceControls& getOsc1Choices() const noexcept { return osc1Choices; }
+    const ParameterControls& getOsc1Controls() const noexcept { return osc1Controls; }
+    const ChoiceControls& getOsc2Choices() const noexcept { return osc2Choices; }
+    const ParameterControls& getOsc2Controls() const noexcept { return osc2Controls; }
+    const ChoiceControls& getSubNoiseChoices() const noexcept { return subNoiseChoices; }
+    const ParameterControls& getSubNoiseControls() const noexcept { return subNoiseControls; }
+    const ChoiceControls& getFilterChoices() const noexcept { return filterChoices; }
+    const ParameterControls& getFilterControls() const noexcept { return filterControls; }
+    const ParameterControls& getAmpControls() const noexcept { return ampControls; }
+
+private:
+    void addControl (ParameterControls& group, const char* parameterId, const char* labelText);
+    void addChoice (ChoiceControls& group, const char* parameterId, const char* labelText);
+    void paintSection (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title) const;
+
+    MorvantisSynthAudioProcessor& processorRef;
+    CosmicLookAndFeel lookAndFeel; // before every control, so it outlives them
+    GlbCosmicCore core;
+    juce::ComboBox presetBox;
+
+    ChoiceControls osc1Choices;
+    ParameterControls osc1Controls;
+    ChoiceControls osc2Choices;
+    ParameterControls osc2Controls;
+    ChoiceControls subNoiseChoices;
+    ParameterControls subNoiseControls;
+    ChoiceControls filterChoices;
+    ParameterControls filterControls;
+    ParameterControls ampControls;
+
+    juce::Rectangle<int> osc1Area, osc2Area, coreArea, subNoiseArea, filterArea, ampArea;
+    std::array<juce::Point<float>, numStars> stars {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvantisSynthAudioProcessorEditor)
+};
+
+} // namespace morvantis
