@@ -1,0 +1,200 @@
+// The editor, in a real window on a private X server where it matters.
+
+#include "TestHelpers.h"
+
+#include "editor/PluginEditor.h"
+#include "presets/PresetBank.h"
+
+namespace morvantis::test
+{
+namespace
+{
+using Editor = MorvantisSynthAudioProcessorEditor;
+using Rect = juce::Rectangle<int>;
+
+template <typename Group>
+std::vector<juce::String> captions (const Group& group)
+{
+    std::vector<juce::String> texts;
+    for (const auto& control : group)
+        texts.push_back (control->label.getText());
+    return texts;
+}
+} // namespace
+
+TEST (Editor, LayoutAtTheInitialAndTheSmallestSize)
+{
+    MorvantisSynthAudioProcessor processor;
+    Editor editor (processor);
+    ASSERT_EQ (editor.getWidth(), 1120);
+    ASSERT_EQ (editor.getHeight(), 720);
+
+    EXPECT_EQ (editor.getOsc1Area(), Rect (14, 60, 393, 348));
+    EXPECT_EQ (editor.getCoreArea(), Rect (414, 60, 298, 348));
+    EXPECT_EQ (editor.getOsc2Area(), Rect (719, 60, 387, 348));
+    EXPECT_EQ (editor.getSubNoiseArea(), Rect (14, 415, 316, 291));
+    EXPECT_EQ (editor.getFilterArea(), Rect (337, 415, 246, 291));
+    EXPECT_EQ (editor.getAmpArea(), Rect (590, 415, 516, 291));
+    EXPECT_EQ (editor.getCore().getBounds(), Rect (424, 97, 278, 280));
+    EXPECT_EQ (editor.getPresetBox().getBounds(), Rect (442, 383, 242, 17));
+
+    EXPECT_EQ (editor.getOsc1Choices()[0]->getBounds(), Rect (24, 90, 373, 45));
+    EXPECT_EQ (editor.getOsc1Controls()[0]->getBounds(), Rect (24, 137, 93, 130));
+    EXPECT_EQ (editor.getOsc1Controls()[7]->getBounds(), Rect (24 + 3 * 93, 137 + 130, 93, 130));
+    EXPECT_EQ (editor.getOsc2Controls()[0]->getBounds(), Rect (729, 137, 91, 130));
+    EXPECT_EQ (editor.getSubNoiseChoices()[0]->getBounds(), Rect (26, 447, 144, 45));
+    EXPECT_EQ (editor.getSubNoiseChoices()[1]->getBounds(), Rect (174, 447, 144, 45));
+    EXPECT_EQ (editor.getSubNoiseControls()[0]->getBounds(), Rect (24, 492, 98, 204));
+    EXPECT_EQ (editor.getFilterChoices()[0]->getBounds(), Rect (347, 447, 226, 45));
+    EXPECT_EQ (editor.getFilterControls()[0]->getBounds(), Rect (347, 492, 75, 204));
+    EXPECT_EQ (editor.getAmpControls()[0]->getBounds(), Rect (600, 447, 165, 124));
+    EXPECT_EQ (editor.getAmpControls()[3]->getBounds(), Rect (600, 571, 165, 124));
+
+    editor.setSize (760, 520);
+    EXPECT_EQ (editor.getOsc1Area(), Rect (14, 60, 263, 240));
+    EXPECT_EQ (editor.getCoreArea(), Rect (283, 60, 198, 240));
+    EXPECT_EQ (editor.getOsc2Area(), Rect (487, 60, 259, 240));
+    EXPECT_EQ (editor.getSubNoiseArea(), Rect (14, 306, 212, 200));
+    EXPECT_EQ (editor.getFilterArea(), Rect (232, 306, 164, 200));
+    EXPECT_EQ (editor.getAmpArea(), Rect (402, 306, 344, 200));
+    EXPECT_EQ (editor.getOsc1Controls()[0]->getWidth(), 60);
+    EXPECT_EQ (editor.getOsc1Controls()[0]->getHeight(), 76);
+}
+
+TEST (Editor, ResizeLimitsAndStarField)
+{
+    MorvantisSynthAudioProcessor processor;
+    Editor editor (processor);
+    EXPECT_TRUE (editor.isResizable());
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 760);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 520);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1680);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1080);
+    EXPECT_EQ (constrainer->getFixedAspectRatio(), 0.0);
+
+    for (auto [asked, expected] : { std::pair { Rect (0, 0, 400, 300), Rect (0, 0, 760, 520) },
+                                    std::pair { Rect (0, 0, 3000, 2000), Rect (0, 0, 1680, 1080) },
+                                    std::pair { Rect (0, 0, 1300, 800), Rect (0, 0, 1300, 800) } })
+    {
+        auto bounds = asked;
+        constrainer->checkBounds (bounds, editor.getBounds(), {}, false, false, true, true);
+        EXPECT_EQ (bounds, expected);
+    }
+
+    // The field is the same every time; star 0 from the first two generator steps.
+    const auto field = Editor::makeStarField();
+    EXPECT_EQ (field, Editor::makeStarField());
+    EXPECT_FLOAT_EQ (field[0].x, 23240.0f / 65535.0f);
+    EXPECT_FLOAT_EQ (field[0].y, 16263.0f / 65535.0f);
+    EXPECT_NEAR (field[0].x * 1120.0f, 397.2f, 0.05f);
+    EXPECT_NEAR (field[0].y * 720.0f, 178.7f, 0.05f);
+    for (const auto& star : field)
+    {
+        EXPECT_GE (star.x, 0.0f);
+        EXPECT_LE (star.x, 1.0f);
+    }
+}
+
+TEST (Editor, ThirtyThreeControlsInTheirGroupsAndNoReverbControls)
+{
+    MorvantisSynthAudioProcessor processor;
+    Editor editor (processor);
+
+    using Texts = std::vector<juce::String>;
+    EXPECT_EQ (captions (editor.getOsc1Choices()), Texts { "WAVEFORM" });
+    EXPECT_EQ (captions (editor.getOsc1Controls()), (Texts { "LEVEL", "OCTAVE", "SEMITONE", "FINE", "PULSE", "UNISON", "DETUNE", "SPREAD" }));
+    EXPECT_EQ (captions (editor.getOsc2Choices()), Texts { "WAVEFORM" });
+    EXPECT_EQ (captions (editor.getOsc2Controls()), captions (editor.getOsc1Controls()));
+    EXPECT_EQ (captions (editor.getSubNoiseChoices()), (Texts { "SUB WAVE", "SUB OCTAVE" }));
+    EXPECT_EQ (captions (editor.getSubNoiseControls()), (Texts { "SUB", "NOISE", "NOISE WIDTH" }));
+    EXPECT_EQ (captions (editor.getFilterChoices()), Texts { "MODE" });
+    EXPECT_EQ (captions (editor.getFilterControls()), (Texts { "CUTOFF", "RESONANCE", "DRIVE" }));
+    EXPECT_EQ (captions (editor.getAmpControls()), (Texts { "ATTACK", "DECAY", "SUSTAIN", "RELEASE", "GLIDE", "OUTPUT" }));
+
+    // Each knob drives its own parameter: turning every knob to the top moves exactly the
+    // 28 knob parameters; the four reverb parameters have no control and stay put.
+    const auto before = processor.getValueTreeState().getRawParameterValue ("reverbMix")->load();
+    int moved = 0;
+    for (const auto* group : { &editor.getOsc1Controls(), &editor.getOsc2Controls(), &editor.getSubNoiseControls(),
+                               &editor.getFilterControls(), &editor.getAmpControls() })
+        for (const auto& control : *group)
+        {
+            control->slider.setValue (control->slider.getMaximum(), juce::sendNotificationSync);
+            ++moved;
+        }
+    EXPECT_EQ (moved, 28);
+    EXPECT_EQ (processor.getParameterReferences().masterLevel->load(), 0.0f);
+    EXPECT_EQ (processor.getParameterReferences().glide->load(), 2.0f);
+    EXPECT_EQ (processor.getParameterReferences().osc2Spread->load(), 1.0f);
+    EXPECT_EQ (processor.getValueTreeState().getRawParameterValue ("reverbMix")->load(), before);
+
+    // 33 controls, the program list, the core view and the window's resize corner; the core
+    // sits above every control (only the always-on-top resize corner is higher).
+    EXPECT_EQ (editor.getNumChildComponents(), 33 + 2 + 1);
+    EXPECT_EQ (editor.getIndexOfChildComponent (&editor.getCore()), editor.getNumChildComponents() - 2);
+}
+
+TEST (Editor, ProgramListShowsAndAppliesPrograms)
+{
+    MorvantisSynthAudioProcessor processor;
+    processor.setCurrentProgram (5);
+    setRawParameter (processor.getValueTreeState(), "masterLevel", -3.0f); // moved away after choosing
+
+    Editor editor (processor);
+    auto& list = editor.getPresetBox();
+    ASSERT_EQ (list.getNumItems(), 114);
+    for (int i : { 0, 31, 32, 113 })
+    {
+        EXPECT_EQ (list.getItemId (i), i + 1);
+        EXPECT_EQ (list.getItemText (i), PresetBank::name (i));
+    }
+    EXPECT_EQ (list.getSelectedId(), 6);
+    EXPECT_EQ (processor.getParameterReferences().masterLevel->load(), -3.0f); // opening applied nothing
+    EXPECT_EQ (list.getTooltip(), "Morvantis Synth preset bank");
+
+    list.setSelectedId (24, juce::sendNotificationSync); // "24 Gravity Well"
+    EXPECT_EQ (processor.getCurrentProgram(), 23);
+    EXPECT_EQ (processor.getParameterReferences().osc1Octave->load(), -2.0f);
+    EXPECT_EQ (processor.getParameterReferences().masterLevel->load(), -12.0f);
+
+    // The knobs follow the program.
+    EXPECT_NEAR (editor.getFilterControls()[0]->slider.getValue(), 420.0, 0.01);
+}
+
+TEST (Editor, OpensResizesAndClosesInAHostWindowRepeatedly)
+{
+    MorvantisSynthAudioProcessor processor;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        juce::DocumentWindow window ("Host", juce::Colours::black, juce::DocumentWindow::closeButton);
+        window.setUsingNativeTitleBar (false);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+
+        auto& cosmic = dynamic_cast<Editor&> (*editor);
+        for (int i = 0; i < 200 && ! cosmic.getCore().isReady(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_TRUE (cosmic.getCore().isReady());
+
+        for (auto size : { juce::Point<int> (760, 520), juce::Point<int> (1680, 1080), juce::Point<int> (1000, 700) })
+        {
+            editor->setSize (size.x, size.y);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+            EXPECT_EQ (editor->getWidth(), size.x);
+            EXPECT_EQ (cosmic.getOsc1Area().getX(), 14);
+        }
+
+        window.clearContentComponent();
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    }
+}
+
+} // namespace morvantis::test
