@@ -25,6 +25,18 @@ void scramble (MorvantisSynthAudioProcessor& processor, unsigned seed)
         parameter->setValueNotifyingHost (normalised (random));
 }
 
+/** JUCE's framing around text as it stands, parsed or not. */
+juce::MemoryBlock frameText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return block;
+}
+
 juce::MemoryBlock frame (const juce::String& xmlText)
 {
     juce::MemoryBlock block;
@@ -124,6 +136,18 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
         out.write (text, sizeof (text) - 1);
     }
 
+    // Constructs that made the XML reader hang: a processing instruction among the contents,
+    // and nested entities from a document type declaration.
+    const auto instruction = frameText (plainXml.replace ("<PARAM id=\"glide\"", "<?pi x?>text<PARAM id=\"glide\""));
+    juce::String doc = "<!DOCTYPE MORVANTIS_STATE [<!ENTITY a \"aaaaaaaaaaaaaaaa\">";
+    for (char name = 'b'; name <= 'k'; ++name)
+    {
+        const auto previous = "&" + juce::String::charToString ((juce::juce_wchar) (name - 1)) + ";";
+        doc << "<!ENTITY " << juce::String::charToString ((juce::juce_wchar) name) << " \"" << previous << previous << previous << "\">";
+    }
+    doc << "]><MORVANTIS_STATE><PARAM id=\"glide\" value=\"&k;\"/></MORVANTIS_STATE>";
+    const auto entities = frameText (doc);
+
     struct Case { const char* what; const void* data; int size; };
     const std::vector<Case> cases {
         { "null", nullptr, 100 },
@@ -134,6 +158,8 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
         { "length cutting the document short", badLength.getData(), (int) badLength.getSize() },
         { "malformed XML", malformed.getData(), (int) malformed.getSize() },
         { "text that is not UTF-8", brokenUtf8.getData(), (int) brokenUtf8.getSize() },
+        { "a processing instruction among the contents", instruction.getData(), (int) instruction.getSize() },
+        { "entities declared in a document type", entities.getData(), (int) entities.getSize() },
     };
 
     const auto otherPlugin = frame ("<SOME_OTHER_SYNTH><PARAM id=\"glide\" value=\"1\"/></SOME_OTHER_SYNTH>");

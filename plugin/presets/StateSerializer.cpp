@@ -15,10 +15,10 @@ const juce::Identifier idId ("id");
 
 /** JUCE's XML reader decodes multi-byte UTF-8 sequences without looking for the end
     of the text, so a corrupt block ending in a lead byte makes it read past the
-    buffer. Only a block whose framed text is valid UTF-8 reaches the reader; every
-    block we write is.
+    buffer. Only a block whose framed text is valid UTF-8, and none of the constructs
+    below, reaches the reader; every block we write is like that.
 */
-bool framedTextIsValidUtf8 (const void* data, int sizeInBytes)
+bool framedTextIsSafeToParse (const void* data, int sizeInBytes)
 {
     constexpr int headerSize = 8; // magic number, then the text length
     if (sizeInBytes <= headerSize)
@@ -29,7 +29,19 @@ bool framedTextIsValidUtf8 (const void* data, int sizeInBytes)
     if (textLength <= 0)
         return true;
 
-    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + headerSize, textLength);
+    const auto* text = static_cast<const char*> (data) + headerSize;
+    if (! juce::CharPointer_UTF8::isValidString (text, textLength))
+        return false;
+
+    // Two constructs make the reader loop for ever or for ages, hanging the host while it
+    // loads a project: a processing instruction ("<?") among an element's contents, and a
+    // document type declaration, whose entities it expands recursively. Saved states carry
+    // neither, only the XML declaration at the very start.
+    juce::String document (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + textLength));
+    document = document.trimStart();
+    if (document.startsWith ("<?xml"))
+        document = document.fromFirstOccurrenceOf ("?>", false, false);
+    return ! document.contains ("<?") && ! document.contains ("<!DOCTYPE");
 }
 
 /** Reads a saved value as JUCE's own reader would (leading blanks and '+' skipped,
@@ -111,7 +123,7 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     if (data == nullptr || sizeInBytes < 1)
         return false;
 
-    if (! framedTextIsValidUtf8 (data, sizeInBytes))
+    if (! framedTextIsSafeToParse (data, sizeInBytes))
         return false;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
