@@ -3,6 +3,7 @@
 #include "TestHelpers.h"
 
 #include "editor/PluginEditor.h"
+#include "editor/CosmicLookAndFeel.h"
 #include "presets/PresetBank.h"
 
 namespace morvantis::test
@@ -197,4 +198,53 @@ TEST (Editor, OpensResizesAndClosesInAHostWindowRepeatedly)
     }
 }
 
+} // namespace morvantis::test
+
+namespace morvantis::test
+{
+TEST (CosmicLookAndFeel, HoverRingOnlyWhileTheMouseIsOver)
+{
+    CosmicLookAndFeel lookAndFeel;
+    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    knob.setLookAndFeel (&lookAndFeel);
+    knob.setBounds (0, 0, 60, 60);
+
+    juce::DocumentWindow window ("Knob", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (false);
+    window.setTitleBarHeight (0);
+    window.setContentNonOwned (&knob, true);
+    window.setTopLeftPosition (100, 100);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    // The ring sits 2 pixels outside the rim (radius 26 around (30, 30)), thickness 3.
+    const auto ringAlpha = [&knob]
+    {
+        const auto image = knob.createComponentSnapshot (knob.getLocalBounds(), false, 1.0f);
+        return image.getPixelAt (30, 4).getAlpha() + image.getPixelAt (4, 30).getAlpha();
+    };
+
+    // The pointer as the windowing system reports it to the window.
+    const auto movePointer = [&window] (juce::Point<float> position)
+    {
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {},
+                                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                            juce::Time::currentTimeMillis());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    };
+
+    movePointer ({ 59.0f, 59.0f }); // in the window's corner, off the knob's dial but over the knob
+    movePointer ({ -50.0f, -50.0f });
+    ASSERT_FALSE (knob.isMouseOverOrDragging());
+    const auto away = ringAlpha();
+
+    movePointer ({ 30.0f, 30.0f });
+    ASSERT_TRUE (knob.isMouseOverOrDragging()) << "the pointer never reached the knob";
+    const auto over = ringAlpha();
+
+    EXPECT_GT (over, away + 20) << over << " against " << away;
+
+    window.clearContentComponent();
+    knob.setLookAndFeel (nullptr);
+}
 } // namespace morvantis::test
