@@ -148,6 +148,18 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
     doc << "]><MORVANTIS_STATE><PARAM id=\"glide\" value=\"&k;\"/></MORVANTIS_STATE>";
     const auto entities = frameText (doc);
 
+    // 0xC1 0xB2 is an overlong 'r': once read, it saved back as text that no longer read.
+    auto overlongText = plainXml.toStdString();
+    overlongText.replace (overlongText.find ("PARAM"), 5, "PA\xc1\xb2M");
+    juce::MemoryBlock overlong;
+    {
+        juce::MemoryOutputStream out (overlong, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) overlongText.size() + 1);
+        out.write (overlongText.data(), overlongText.size());
+        out.writeByte (0);
+    }
+
     struct Case { const char* what; const void* data; int size; };
     const std::vector<Case> cases {
         { "null", nullptr, 100 },
@@ -159,6 +171,7 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
         { "malformed XML", malformed.getData(), (int) malformed.getSize() },
         { "text that is not UTF-8", brokenUtf8.getData(), (int) brokenUtf8.getSize() },
         { "a processing instruction among the contents", instruction.getData(), (int) instruction.getSize() },
+        { "an overlong UTF-8 form", overlong.getData(), (int) overlong.getSize() },
         { "entities declared in a document type", entities.getData(), (int) entities.getSize() },
     };
 

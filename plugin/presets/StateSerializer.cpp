@@ -13,6 +13,39 @@ const juce::Identifier parameterType ("PARAM");
 const juce::Identifier valueId ("value");
 const juce::Identifier idId ("id");
 
+/** Well-formed UTF-8 in the strict sense: no overlong forms, surrogates or code points
+    beyond U+10FFFF. JUCE's own check lets overlong forms through, and its reader then
+    turns them into text that no longer reads back.
+*/
+bool isStrictUtf8 (const unsigned char* text, int length)
+{
+    for (int i = 0; i < length;)
+    {
+        const auto lead = text[i];
+        if (lead < 0x80) { ++i; continue; }
+
+        int extra = 0;
+        unsigned int lowestSecond = 0x80, highestSecond = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
+        else if (lead == 0xe0)                 { extra = 2; lowestSecond = 0xa0; }
+        else if (lead >= 0xe1 && lead <= 0xec) extra = 2;
+        else if (lead == 0xed)                 { extra = 2; highestSecond = 0x9f; }
+        else if (lead >= 0xee && lead <= 0xef) extra = 2;
+        else if (lead == 0xf0)                 { extra = 3; lowestSecond = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3) extra = 3;
+        else if (lead == 0xf4)                 { extra = 3; highestSecond = 0x8f; }
+        else return false;
+
+        if (i + extra >= length || text[i + 1] < lowestSecond || text[i + 1] > highestSecond)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if ((text[i + k] & 0xc0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 /** JUCE's XML reader decodes multi-byte UTF-8 sequences without looking for the end
     of the text, so a corrupt block ending in a lead byte makes it read past the
     buffer. Only a block whose framed text is valid UTF-8, and none of the constructs
@@ -30,7 +63,7 @@ bool framedTextIsSafeToParse (const void* data, int sizeInBytes)
         return true;
 
     const auto* text = static_cast<const char*> (data) + headerSize;
-    if (! juce::CharPointer_UTF8::isValidString (text, textLength))
+    if (! isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), textLength))
         return false;
 
     // Two constructs make the reader loop for ever or for ages, hanging the host while it
