@@ -88,6 +88,29 @@ private:
     juce::Button& button;
 };
 
+/** Dragging the background moves the window, as its title bar would. */
+class MorvantisInstaller::BackgroundDrag : public juce::MouseListener
+{
+public:
+    explicit BackgroundDrag (juce::Component& windowToMove) : window (windowToMove) {}
+
+    void mouseDown (const juce::MouseEvent& event) override
+    {
+        if (event.eventComponent == event.originalComponent)
+            dragger.startDraggingComponent (&window, event.getEventRelativeTo (&window));
+    }
+
+    void mouseDrag (const juce::MouseEvent& event) override
+    {
+        if (event.eventComponent == event.originalComponent)
+            dragger.dragComponent (&window, event.getEventRelativeTo (&window), nullptr);
+    }
+
+private:
+    juce::Component& window;
+    juce::ComponentDragger dragger;
+};
+
 /** A borderless text button, tinted like a link. */
 class MorvantisInstaller::FolderButton : public juce::Button
 {
@@ -182,6 +205,8 @@ MorvantisInstaller::MorvantisInstaller (Environment env)
     // The background takes the keyboard, so Return reaches the install button wherever focus was.
     returnKey = std::make_unique<ReturnKey> (*installButton);
     background->addKeyListener (returnKey.get());
+    backgroundDrag = std::make_unique<BackgroundDrag> (*window);
+    background->addMouseListener (backgroundDrag.get(), false);
     background->setWantsKeyboardFocus (true);
 
     window->setContentOwned (content.release(), true);
@@ -199,6 +224,7 @@ MorvantisInstaller::~MorvantisInstaller()
     if (background != nullptr)
     {
         background->removeKeyListener (returnKey.get());
+        background->removeMouseListener (backgroundDrag.get());
         installButton->setLookAndFeel (nullptr);
         background->deleteAllChildren();
     }

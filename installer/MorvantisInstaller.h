@@ -65,6 +65,7 @@ private:
     class FolderButton;
     class ReturnKey;
     class ButtonLook;
+    class BackgroundDrag;
 
     void finishInstall (const InstallOutcome& outcome);
     platform::PluginFolders folders() const;
@@ -79,6 +80,7 @@ private:
     Spinner* spinner = nullptr;
     std::unique_ptr<ReturnKey> returnKey;
     std::unique_ptr<ButtonLook> buttonLook;
+    std::unique_ptr<BackgroundDrag> backgroundDrag;
 
     std::thread worker;
 
