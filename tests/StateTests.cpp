@@ -25,16 +25,21 @@ void scramble (MorvantisSynthAudioProcessor& processor, unsigned seed)
         parameter->setValueNotifyingHost (normalised (random));
 }
 
-/** JUCE's framing around text as it stands, parsed or not. */
-juce::MemoryBlock frameText (const juce::String& text)
+/** JUCE's framing (magic, length, text, a zero) around bytes as they stand, valid or not. */
+juce::MemoryBlock frameBytes (const char* bytes, size_t size)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeInt ((int) size + 1);
+    out.write (bytes, size);
     out.writeByte (0);
     return block;
+}
+
+juce::MemoryBlock frameText (const juce::String& text)
+{
+    return frameBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 juce::MemoryBlock frame (const juce::String& xmlText)
@@ -116,25 +121,13 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
     juce::MemoryBlock badLength (good);
     static_cast<uint8_t*> (badLength.getData())[4] = 10; // claims less text than the document needs
     static_cast<uint8_t*> (badLength.getData())[5] = 0;
-    juce::MemoryBlock malformed;
-    {
-        juce::MemoryOutputStream out (malformed, false);
-        const char text[] = "<MORVANTIS_STATE formatVersion=\"1\"><PARAM id=\"glide\" value=\"1\"";
-        out.writeInt (0x21324356);
-        out.writeInt ((int) sizeof (text) - 1);
-        out.write (text, sizeof (text) - 1);
-        out.writeByte (0);
-    }
+    const char unclosed[] = "<MORVANTIS_STATE formatVersion=\"1\"><PARAM id=\"glide\" value=\"1\"";
+    const auto malformed = frameBytes (unclosed, sizeof (unclosed) - 1);
 
     // Ends in a UTF-8 lead byte with nothing after it: once made JUCE's XML reader run off the block.
-    juce::MemoryBlock brokenUtf8;
-    {
-        juce::MemoryOutputStream out (brokenUtf8, false);
-        const char text[] = "<MORVANTIS_STATE><PARAM id=\"glide\" value=\"\xf0";
-        out.writeInt (0x21324356);
-        out.writeInt ((int) sizeof (text) - 1);
-        out.write (text, sizeof (text) - 1);
-    }
+    const char endsInLeadByte[] = "<MORVANTIS_STATE><PARAM id=\"glide\" value=\"\xf0";
+    auto brokenUtf8 = frameBytes (endsInLeadByte, sizeof (endsInLeadByte) - 1);
+    brokenUtf8.setSize (brokenUtf8.getSize() - 1); // and no terminating zero either
 
     // Constructs that made the XML reader hang: a processing instruction among the contents,
     // and nested entities from a document type declaration.
@@ -151,14 +144,7 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
     // 0xC1 0xB2 is an overlong 'r': once read, it saved back as text that no longer read.
     auto overlongText = plainXml.toStdString();
     overlongText.replace (overlongText.find ("PARAM"), 5, "PA\xc1\xb2M");
-    juce::MemoryBlock overlong;
-    {
-        juce::MemoryOutputStream out (overlong, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) overlongText.size() + 1);
-        out.write (overlongText.data(), overlongText.size());
-        out.writeByte (0);
-    }
+    const auto overlong = frameBytes (overlongText.data(), overlongText.size());
 
     struct Case { const char* what; const void* data; int size; };
     const std::vector<Case> cases {
