@@ -9,23 +9,9 @@
 
 namespace morvantis::test
 {
-using namespace juce::gl;
-
 namespace
 {
 constexpr int viewWidth = 320, viewHeight = 240;
-
-struct Pixels
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-
-    juce::Colour at (int x, int y) const // y from the top
-    {
-        const auto* p = &rgba[(size_t) (((height - 1 - y) * width + x) * 4)];
-        return juce::Colour (p[0], p[1], p[2]);
-    }
-};
 
 class CoreWindow
 {
@@ -55,24 +41,6 @@ public:
         return core->isReady() == expectReady;
     }
 
-    Pixels readPixels()
-    {
-        Pixels pixels;
-        core->getOpenGLContext().executeOnGLThread ([&pixels] (juce::OpenGLContext& context)
-        {
-            GLint viewport[4] {};
-            glGetIntegerv (GL_VIEWPORT, viewport);
-            pixels.width = juce::roundToInt (viewWidth * context.getRenderingScale());
-            pixels.height = juce::roundToInt (viewHeight * context.getRenderingScale());
-            pixels.rgba.resize ((size_t) (pixels.width * pixels.height * 4));
-            glBindFramebuffer (GL_FRAMEBUFFER, 0);
-            glReadBuffer (GL_BACK);
-            glPixelStorei (GL_PACK_ALIGNMENT, 1);
-            glReadPixels (0, 0, pixels.width, pixels.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.rgba.data());
-        }, true);
-        return pixels;
-    }
-
     MorvantisSynthAudioProcessor processor;
     std::unique_ptr<GlbCosmicCore> core;
     juce::DocumentWindow window { "Core", juce::Colours::black, juce::DocumentWindow::closeButton };
@@ -83,12 +51,12 @@ bool isClearColour (juce::Colour c)
     return std::abs (c.getRed() - 6) <= 1 && std::abs (c.getGreen() - 10) <= 1 && std::abs (c.getBlue() - 26) <= 1;
 }
 
-int countDrawn (const Pixels& pixels, juce::Rectangle<int> area)
+int countDrawn (const juce::Image& pixels, juce::Rectangle<int> area)
 {
     int drawn = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            drawn += isClearColour (pixels.at (x, y)) ? 0 : 1;
+            drawn += isClearColour (pixels.getPixelAt (x, y)) ? 0 : 1;
     return drawn;
 }
 } // namespace
@@ -97,13 +65,13 @@ TEST (CoreView, DrawsTheCoreOnItsBackground)
 {
     CoreWindow view;
     ASSERT_TRUE (view.waitUntilRendered (true)) << "the GL resources were never built";
-    const auto pixels = view.readPixels();
-    ASSERT_GT (pixels.width, 0);
+    const auto pixels = view.core->readLastFrame();
+    ASSERT_GT (pixels.getWidth(), 0);
 
-    const auto centre = juce::Rectangle<int> (0, 0, pixels.width, pixels.height).withSizeKeepingCentre (60, 60);
+    const auto centre = juce::Rectangle<int> (0, 0, pixels.getWidth(), pixels.getHeight()).withSizeKeepingCentre (60, 60);
     EXPECT_GT (countDrawn (pixels, centre), 60 * 60 * 9 / 10);
-    for (auto [x, y] : { std::pair { 2, 2 }, { pixels.width - 3, 2 }, { 2, pixels.height - 3 }, { pixels.width - 3, pixels.height - 3 } })
-        EXPECT_TRUE (isClearColour (pixels.at (x, y))) << x << "," << y << " is " << pixels.at (x, y).toDisplayString (false);
+    for (auto [x, y] : { std::pair { 2, 2 }, { pixels.getWidth() - 3, 2 }, { 2, pixels.getHeight() - 3 }, { pixels.getWidth() - 3, pixels.getHeight() - 3 } })
+        EXPECT_TRUE (isClearColour (pixels.getPixelAt (x, y))) << x << "," << y << " is " << pixels.getPixelAt (x, y).toDisplayString (false);
 }
 
 TEST (CoreView, BrokenArtShowsOnlyTheBackground)
@@ -120,9 +88,9 @@ TEST (CoreView, BrokenArtShowsOnlyTheBackground)
     {
         CoreWindow view (art);
         EXPECT_TRUE (view.waitUntilRendered (false));
-        const auto pixels = view.readPixels();
-        ASSERT_GT (pixels.width, 0);
-        EXPECT_EQ (countDrawn (pixels, { 0, 0, pixels.width, pixels.height }), 0);
+        const auto pixels = view.core->readLastFrame();
+        ASSERT_GT (pixels.getWidth(), 0);
+        EXPECT_EQ (countDrawn (pixels, { 0, 0, pixels.getWidth(), pixels.getHeight() }), 0);
     }
 }
 
@@ -133,8 +101,8 @@ TEST (CoreView, ClosingAndReopeningRebuildsEverything)
         SCOPED_TRACE (round);
         CoreWindow view;
         ASSERT_TRUE (view.waitUntilRendered (true));
-        const auto pixels = view.readPixels();
-        const auto centre = juce::Rectangle<int> (0, 0, pixels.width, pixels.height).withSizeKeepingCentre (40, 40);
+        const auto pixels = view.core->readLastFrame();
+        const auto centre = juce::Rectangle<int> (0, 0, pixels.getWidth(), pixels.getHeight()).withSizeKeepingCentre (40, 40);
         EXPECT_GT (countDrawn (pixels, centre), 40 * 40 / 2);
     }
 }

@@ -44,4 +44,10 @@ struct ParameterReferences
 #undef MORVANTIS_PARAMETER_FIELD
 };
 
+/** A parameter's current raw value: a lock-free snapshot, safe on any thread. */
+inline float readRaw (const std::atomic<float>* value) noexcept
+{
+    return value->load (std::memory_order_relaxed);
+}
+
 } // namespace morvantis

@@ -13,11 +13,6 @@ namespace morvantis
 namespace
 {
 constexpr double masterRampSeconds = 0.02;
-
-float load (const std::atomic<float>* value) noexcept
-{
-    return value->load (std::memory_order_relaxed);
-}
 } // namespace
 
 MorvantisSynthAudioProcessor::MorvantisSynthAudioProcessor()
@@ -51,7 +46,7 @@ void MorvantisSynthAudioProcessor::releaseResources()
 
 float MorvantisSynthAudioProcessor::targetMasterGain() const noexcept
 {
-    return juce::Decibels::decibelsToGain (load (parameterRefs.masterLevel));
+    return juce::Decibels::decibelsToGain (readRaw (parameterRefs.masterLevel));
 }
 
 juce::Reverb::Parameters MorvantisSynthAudioProcessor::reverbParametersFor (float size, float damping,
@@ -76,8 +71,8 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     engine.render (buffer, midi);
 
     const auto& p = parameterRefs;
-    reverb.setParameters (reverbParametersFor (load (p.reverbSize), load (p.reverbDamping),
-                                               load (p.reverbWidth), load (p.reverbMix)));
+    reverb.setParameters (reverbParametersFor (readRaw (p.reverbSize), readRaw (p.reverbDamping),
+                                               readRaw (p.reverbWidth), readRaw (p.reverbMix)));
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
@@ -108,9 +103,9 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
 
 double MorvantisSynthAudioProcessor::getTailLengthSeconds() const
 {
-    const auto mix = load (parameterRefs.reverbMix);
-    const auto reverbTail = mix > 0.01f ? (double) load (parameterRefs.reverbSize) * 10.0 + 2.0 : 0.0;
-    return juce::jmax (reverbTail, (double) load (parameterRefs.ampRelease));
+    const auto mix = readRaw (parameterRefs.reverbMix);
+    const auto reverbTail = mix > 0.01f ? (double) readRaw (parameterRefs.reverbSize) * 10.0 + 2.0 : 0.0;
+    return juce::jmax (reverbTail, (double) readRaw (parameterRefs.ampRelease));
 }
 
 bool MorvantisSynthAudioProcessor::acceptsMidi() const { return true; }

@@ -77,6 +77,33 @@ GlbCosmicCore::~GlbCosmicCore()
 
 void GlbCosmicCore::paint (juce::Graphics&) {}
 
+juce::Image GlbCosmicCore::readLastFrame()
+{
+    juce::Image frame;
+    context.executeOnGLThread ([this, &frame] (juce::OpenGLContext&)
+    {
+        const auto scale = context.getRenderingScale();
+        const auto width = juce::roundToInt (getWidth() * scale), height = juce::roundToInt (getHeight() * scale);
+        if (width < 1 || height < 1)
+            return;
+
+        std::vector<juce::uint8> rgba ((size_t) (width * height * 4));
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        glReadBuffer (GL_BACK); // the swap keeps the back buffer's content on the renderers we run on
+        glPixelStorei (GL_PACK_ALIGNMENT, 1);
+        glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+
+        frame = juce::Image (juce::Image::RGB, width, height, false);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto* p = &rgba[(size_t) (((height - 1 - y) * width + x) * 4)]; // GL rows run bottom-up
+                frame.setPixelAt (x, y, juce::Colour (p[0], p[1], p[2]));
+            }
+    }, true);
+    return frame;
+}
+
 void GlbCosmicCore::newOpenGLContextCreated()
 {
     releaseResources();

@@ -45,6 +45,11 @@ public:
 
     juce::OpenGLContext& getOpenGLContext() noexcept { return context; }
 
+    /** The last frame drawn, read back from the GL thread (message thread; it waits for
+        the GL thread). For snapshots and tests: it costs a full read of the framebuffer.
+    */
+    juce::Image readLastFrame();
+
     static const char* const vertexShaderSource;
     static const char* const fragmentShaderSource;
 

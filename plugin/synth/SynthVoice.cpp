@@ -9,11 +9,6 @@ namespace morvantis
 {
 namespace
 {
-float load (const std::atomic<float>* value) noexcept
-{
-    return value->load (std::memory_order_relaxed);
-}
-
 int roundedInt (float value) noexcept
 {
     return (int) std::round (value);
@@ -57,20 +52,20 @@ void SynthVoice::prepare (const juce::dsp::ProcessSpec& spec)
     updateBlockParameters();
 
     const auto& p = parameterRefs;
-    osc1LevelSmoother.setCurrentAndTargetValue (load (p.osc1Level));
-    osc2LevelSmoother.setCurrentAndTargetValue (load (p.osc2Level));
-    subLevelSmoother.setCurrentAndTargetValue (load (p.subLevel));
-    noiseLevelSmoother.setCurrentAndTargetValue (load (p.noiseLevel));
-    osc1PulseWidthSmoother.setCurrentAndTargetValue (load (p.osc1PulseWidth));
-    osc2PulseWidthSmoother.setCurrentAndTargetValue (load (p.osc2PulseWidth));
-    osc1DetuneSmoother.setCurrentAndTargetValue (load (p.osc1Detune));
-    osc2DetuneSmoother.setCurrentAndTargetValue (load (p.osc2Detune));
-    osc1SpreadSmoother.setCurrentAndTargetValue (load (p.osc1Spread));
-    osc2SpreadSmoother.setCurrentAndTargetValue (load (p.osc2Spread));
-    noiseSpreadSmoother.setCurrentAndTargetValue (load (p.noiseSpread));
-    cutoffSmoother.setCurrentAndTargetValue (load (p.filterCutoff));
-    resonanceSmoother.setCurrentAndTargetValue (load (p.filterResonance));
-    driveSmoother.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (load (p.filterDrive)));
+    osc1LevelSmoother.setCurrentAndTargetValue (readRaw (p.osc1Level));
+    osc2LevelSmoother.setCurrentAndTargetValue (readRaw (p.osc2Level));
+    subLevelSmoother.setCurrentAndTargetValue (readRaw (p.subLevel));
+    noiseLevelSmoother.setCurrentAndTargetValue (readRaw (p.noiseLevel));
+    osc1PulseWidthSmoother.setCurrentAndTargetValue (readRaw (p.osc1PulseWidth));
+    osc2PulseWidthSmoother.setCurrentAndTargetValue (readRaw (p.osc2PulseWidth));
+    osc1DetuneSmoother.setCurrentAndTargetValue (readRaw (p.osc1Detune));
+    osc2DetuneSmoother.setCurrentAndTargetValue (readRaw (p.osc2Detune));
+    osc1SpreadSmoother.setCurrentAndTargetValue (readRaw (p.osc1Spread));
+    osc2SpreadSmoother.setCurrentAndTargetValue (readRaw (p.osc2Spread));
+    noiseSpreadSmoother.setCurrentAndTargetValue (readRaw (p.noiseSpread));
+    cutoffSmoother.setCurrentAndTargetValue (readRaw (p.filterCutoff));
+    resonanceSmoother.setCurrentAndTargetValue (readRaw (p.filterResonance));
+    driveSmoother.setCurrentAndTargetValue (juce::Decibels::decibelsToGain (readRaw (p.filterDrive)));
     for (auto* smoother : { &osc1RatioSmoother, &osc2RatioSmoother, &subRatioSmoother })
         smoother->setCurrentAndTargetValue (smoother->getTargetValue());
 
@@ -81,31 +76,31 @@ void SynthVoice::updateBlockParameters() noexcept
 {
     const auto& p = parameterRefs;
 
-    applyEnvelopeSettings ({ load (p.ampAttack), load (p.ampDecay), load (p.ampSustain), load (p.ampRelease) });
+    applyEnvelopeSettings ({ readRaw (p.ampAttack), readRaw (p.ampDecay), readRaw (p.ampSustain), readRaw (p.ampRelease) });
 
-    osc1LevelSmoother.setTargetValue (load (p.osc1Level));
-    osc2LevelSmoother.setTargetValue (load (p.osc2Level));
-    subLevelSmoother.setTargetValue (load (p.subLevel));
-    noiseLevelSmoother.setTargetValue (load (p.noiseLevel));
+    osc1LevelSmoother.setTargetValue (readRaw (p.osc1Level));
+    osc2LevelSmoother.setTargetValue (readRaw (p.osc2Level));
+    subLevelSmoother.setTargetValue (readRaw (p.subLevel));
+    noiseLevelSmoother.setTargetValue (readRaw (p.noiseLevel));
 
-    osc1RatioSmoother.setTargetValue (tuningRatio (roundedInt (load (p.osc1Octave)), roundedInt (load (p.osc1Semitone)), load (p.osc1Fine)));
-    osc2RatioSmoother.setTargetValue (tuningRatio (roundedInt (load (p.osc2Octave)), roundedInt (load (p.osc2Semitone)), load (p.osc2Fine)));
-    subRatioSmoother.setTargetValue (load (p.subOctave) < 0.5f ? 0.5 : 0.25);
+    osc1RatioSmoother.setTargetValue (tuningRatio (roundedInt (readRaw (p.osc1Octave)), roundedInt (readRaw (p.osc1Semitone)), readRaw (p.osc1Fine)));
+    osc2RatioSmoother.setTargetValue (tuningRatio (roundedInt (readRaw (p.osc2Octave)), roundedInt (readRaw (p.osc2Semitone)), readRaw (p.osc2Fine)));
+    subRatioSmoother.setTargetValue (readRaw (p.subOctave) < 0.5f ? 0.5 : 0.25);
 
-    osc1PulseWidthSmoother.setTargetValue (load (p.osc1PulseWidth));
-    osc2PulseWidthSmoother.setTargetValue (load (p.osc2PulseWidth));
-    osc1DetuneSmoother.setTargetValue (load (p.osc1Detune));
-    osc2DetuneSmoother.setTargetValue (load (p.osc2Detune));
-    osc1SpreadSmoother.setTargetValue (load (p.osc1Spread));
-    osc2SpreadSmoother.setTargetValue (load (p.osc2Spread));
-    noiseSpreadSmoother.setTargetValue (load (p.noiseSpread));
-    cutoffSmoother.setTargetValue (load (p.filterCutoff));
-    resonanceSmoother.setTargetValue (load (p.filterResonance));
-    driveSmoother.setTargetValue (juce::Decibels::decibelsToGain (load (p.filterDrive)));
+    osc1PulseWidthSmoother.setTargetValue (readRaw (p.osc1PulseWidth));
+    osc2PulseWidthSmoother.setTargetValue (readRaw (p.osc2PulseWidth));
+    osc1DetuneSmoother.setTargetValue (readRaw (p.osc1Detune));
+    osc2DetuneSmoother.setTargetValue (readRaw (p.osc2Detune));
+    osc1SpreadSmoother.setTargetValue (readRaw (p.osc1Spread));
+    osc2SpreadSmoother.setTargetValue (readRaw (p.osc2Spread));
+    noiseSpreadSmoother.setTargetValue (readRaw (p.noiseSpread));
+    cutoffSmoother.setTargetValue (readRaw (p.filterCutoff));
+    resonanceSmoother.setTargetValue (readRaw (p.filterResonance));
+    driveSmoother.setTargetValue (juce::Decibels::decibelsToGain (readRaw (p.filterDrive)));
 
     using FilterType = juce::dsp::StateVariableTPTFilterType;
     constexpr FilterType filterTypes[] { FilterType::lowpass, FilterType::highpass, FilterType::bandpass };
-    filter.setType (filterTypes[std::clamp (roundedInt (load (p.filterType)), 0, 2)]);
+    filter.setType (filterTypes[std::clamp (roundedInt (readRaw (p.filterType)), 0, 2)]);
 }
 
 void SynthVoice::applyEnvelopeSettings (const juce::ADSR::Parameters& wanted) noexcept
@@ -146,7 +141,7 @@ void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchW
     keyHeld = true;
 
     const auto target = juce::MidiMessage::getMidiNoteInHertz (note, 440.0);
-    const auto glideSeconds = load (parameterRefs.glide);
+    const auto glideSeconds = readRaw (parameterRefs.glide);
 
     // Settling on the previous target means a new glide starts from the last
     // note's pitch, not from wherever an unfinished glide had got to.
@@ -227,11 +222,11 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     updateBlockParameters();
 
     const auto& p = parameterRefs;
-    const auto wave1 = waveformFromParameter (load (p.osc1Wave));
-    const auto wave2 = waveformFromParameter (load (p.osc2Wave));
-    const auto subWave = load (p.subWave) >= 0.5f ? Waveform::square : Waveform::sine;
-    const auto unison1 = roundedInt (load (p.osc1Unison));
-    const auto unison2 = roundedInt (load (p.osc2Unison));
+    const auto wave1 = waveformFromParameter (readRaw (p.osc1Wave));
+    const auto wave2 = waveformFromParameter (readRaw (p.osc2Wave));
+    const auto subWave = readRaw (p.subWave) >= 0.5f ? Waveform::square : Waveform::sine;
+    const auto unison1 = roundedInt (readRaw (p.osc1Unison));
+    const auto unison2 = roundedInt (readRaw (p.osc2Unison));
 
     const auto numChannels = buffer.getNumChannels();
     auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;

@@ -7,35 +7,6 @@
 
 #include <iostream>
 
-namespace
-{
-using namespace juce::gl;
-
-/** The core's last frame, read back on its GL thread. */
-juce::Image readCoreFrame (morvantis::GlbCosmicCore& core)
-{
-    juce::Image frame;
-    core.getOpenGLContext().executeOnGLThread ([&frame, &core] (juce::OpenGLContext& context)
-    {
-        const auto scale = context.getRenderingScale();
-        const auto width = juce::roundToInt (core.getWidth() * scale), height = juce::roundToInt (core.getHeight() * scale);
-        std::vector<juce::uint8> rgba ((size_t) (width * height * 4));
-        glBindFramebuffer (GL_FRAMEBUFFER, 0);
-        glReadBuffer (GL_BACK);
-        glPixelStorei (GL_PACK_ALIGNMENT, 1);
-        glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-
-        frame = juce::Image (juce::Image::RGB, width, height, false);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const auto* p = &rgba[(size_t) (((height - 1 - y) * width + x) * 4)];
-                frame.setPixelAt (x, y, juce::Colour (p[0], p[1], p[2]));
-            }
-    }, true);
-    return frame;
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
@@ -74,7 +45,7 @@ int main (int argc, char** argv)
     auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     {
         juce::Graphics g (snapshot);
-        g.drawImage (readCoreFrame (cosmic.getCore()), cosmic.getCore().getBounds().toFloat());
+        g.drawImage (cosmic.getCore().readLastFrame(), cosmic.getCore().getBounds().toFloat());
     }
 
     output.deleteFile();
