@@ -184,4 +184,38 @@ TEST_F (EngineFixture, ResetClearsEverything)
     EXPECT_EQ (engine.getVoice (0).getPitchWheelPosition(), 8192);
 }
 
+
+TEST_F (EngineFixture, IncompleteOrMalformedMessagesAreSkipped)
+{
+    struct Case { std::vector<juce::uint8> bytes; bool startsANote; };
+    const std::vector<Case> cases {
+        { { 0x90, 0x3c, 0x64 }, true },        // a whole note-on
+        { { 0x90, 0x3c }, false },             // truncated: no velocity
+        { { 0x90 }, false },                   // status alone
+        { { 0x3c, 0x64 }, false },             // data bytes without a status
+        { { 0x90, 0x3c, 0xe4 }, false },       // a status byte where the velocity should be
+        { { 0xb0, 0x40 }, false },             // a one-byte controller
+        { { 0xf0, 0x7e, 0xf7 }, false },       // a short sysex
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.bytes.data(), (int) c.bytes.size()));
+        engine.reset();
+        juce::MidiBuffer midi;
+        midi.addEvent (c.bytes.data(), (int) c.bytes.size(), 10);
+        renderBlock (midi);
+        EXPECT_EQ (engine.getNumActiveVoices(), c.startsANote ? 1 : 0);
+    }
+
+    // A truncated pedal-up after a real pedal-down leaves the pedal down.
+    engine.reset();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    const juce::uint8 truncatedPedal[] { 0xb0, 0x40 };
+    midi.addEvent (truncatedPedal, 2, 1);
+    renderBlock (midi);
+    EXPECT_TRUE (engine.isSustainPedalDown (1));
+}
+
 } // namespace morvantis::test

@@ -251,6 +251,41 @@ TEST (StateSerializer, OddlyWrittenNumbersReadAsTheyWouldAnywhere)
     }
 }
 
+TEST (StateSerializer, ElementsOfAnyTypeCarryingAParameterIdAreReadSafely)
+{
+    // The state object finds a parameter's element by its id whatever the element is
+    // called; such an element is read like a PARAM, through the same safe number reading.
+    struct Case { const char* text; const char* id; float expected; };
+    const Case cases[] {
+        { "<MORVANTIS_STATE><A id=\"reverbSize\" value=\"0.25\"/></MORVANTIS_STATE>", "reverbSize", 0.25f },
+        { "<MORVANTIS_STATE><X id=\"filterCutoff\" value=\"1e999999999999\"/></MORVANTIS_STATE>", "filterCutoff", 20000.0f },
+        { "<MORVANTIS_STATE><X id=\"ampAttack\" value=\"nan\"/></MORVANTIS_STATE>", "ampAttack", 0.035f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        MorvantisSynthAudioProcessor processor;
+        setRawParameter (processor.getValueTreeState(), c.id, 0.9f * processor.getValueTreeState().getParameterRange (c.id).end);
+        const auto block = frameText (c.text);
+        ASSERT_TRUE (processor.restoreState (block.getData(), (int) block.getSize()));
+        EXPECT_NEAR (processor.getValueTreeState().getRawParameterValue (c.id)->load(), c.expected, 1.0e-3f);
+    }
+
+    // Found by fuzzing: an unterminated block whose only element is not a PARAM and whose
+    // value has an exponent JUCE's parser overflows on.
+    juce::MemoryBlock block;
+    block.loadFromHexString ("56433221223f3e203c4d4f5256414e5449535f53544154453e3c412069643d2272657665726253697a65"
+                             "2276616c75653d2230653131393230393232323935223e3c2f");
+    ASSERT_EQ (block.getSize(), 67u);
+    MorvantisSynthAudioProcessor processor;
+    setRawParameter (processor.getValueTreeState(), "reverbSize", 0.5f);
+    if (processor.restoreState (block.getData(), (int) block.getSize()))
+        EXPECT_EQ (processor.getParameterReferences().reverbSize->load(), 0.0f);
+    else
+        EXPECT_EQ (processor.getParameterReferences().reverbSize->load(), 0.5f);
+}
+
 TEST (StateSerializer, CurrentProgramSurvivesARestore)
 {
     MorvantisSynthAudioProcessor older;

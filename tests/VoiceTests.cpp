@@ -294,13 +294,96 @@ TEST_F (VoiceFixture, ReleaseFadesOverTheReleaseTimeWhateverTheSustain)
         voice.startNote (1, 57, 1.0f, 8192, 1);
         render (2400);
         voice.noteReleased (false);
-        voice.noteReleased (false); // an all-notes-off after the key changes nothing
+        voice.noteReleased (false); // an all-notes-off right after the key: the same fade
 
         const auto tail = render (9600);
         EXPECT_LT (largestStep (tail, 0, 9600), 0.1f);
         EXPECT_GT (tail.getMagnitude (0, 2400, 240), 0.05f);
         EXPECT_TRUE (isSilent (tail, 4900, 4700, 0.0f));
         EXPECT_FALSE (voice.active);
+    }
+}
+
+namespace
+{
+/** Seconds from now until the last voice has finished, rendering in small blocks. */
+double secondsUntilSilent (ProcessorHarness& harness, double limitSeconds = 30.0)
+{
+    auto& engine = harness.processor.getEngine();
+    int64_t samples = 0;
+    while (engine.getNumActiveVoices() > 0 && (double) samples < limitSeconds * harness.sampleRate)
+    {
+        harness.render (harness.blockSize);
+        samples += harness.blockSize;
+    }
+    return (double) samples / harness.sampleRate;
+}
+
+void prepareAt (ProcessorHarness& harness, double sampleRate)
+{
+    harness.sampleRate = sampleRate;
+    harness.processor.setRateAndBufferSizeDetails (sampleRate, harness.blockSize);
+    harness.prepareAgain();
+}
+} // namespace
+
+TEST (Envelope, ReleaseKeepsItsLengthInSecondsWhenTheSampleRateChanges)
+{
+    struct Case { double from, to; bool switchDuringRelease; };
+    const Case cases[] { { 48000.0, 96000.0, true }, { 96000.0, 48000.0, true },
+                         { 48000.0, 96000.0, false }, { 96000.0, 48000.0, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " -> " + juce::String (c.to) + (c.switchDuringRelease ? " in the release" : " in the sustain"));
+        ProcessorHarness harness (c.from, 64);
+        harness.set ("ampAttack", 0.001f);
+        harness.set ("ampDecay", 0.001f);
+        harness.set ("ampSustain", 0.8f);
+        harness.set ("ampRelease", 1.0f);
+
+        harness.render ((int) (0.2 * c.from), { noteOn (0, 60) });
+        double released = 0.0;
+        if (c.switchDuringRelease)
+        {
+            harness.render ((int) (0.3 * c.from), { noteOff (0, 60) });
+            released = 0.3;
+            prepareAt (harness, c.to);
+        }
+        else
+        {
+            prepareAt (harness, c.to);
+            harness.render (harness.blockSize, { noteOff (0, 60) });
+            released = harness.blockSize / c.to;
+        }
+
+        EXPECT_NEAR (released + secondsUntilSilent (harness), 1.0, 0.005);
+    }
+}
+
+TEST (Envelope, ASecondNoteOffFadesAfreshFromTheCurrentLevel)
+{
+    // Released at 0.8, the level is 0.4 half a second later; a second release from
+    // there takes the whole release time again.
+    struct Case { const char* name; std::vector<TimedEvent> secondRelease; };
+    const std::vector<Case> cases {
+        { "all notes off", { controller (0, 123, 0) } },
+        { "a pedal cycle", { controller (0, 64, 127), controller (0, 64, 0) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness harness (48000.0, 64);
+        harness.set ("ampAttack", 0.001f);
+        harness.set ("ampDecay", 0.001f);
+        harness.set ("ampSustain", 0.8f);
+        harness.set ("ampRelease", 1.0f);
+
+        harness.render (9600, { noteOn (0, 60) });
+        harness.render (24000, { noteOff (0, 60) });
+        harness.render (64, c.secondRelease);
+        EXPECT_NEAR (secondsUntilSilent (harness), 1.0 - 64 / 48000.0, 0.005);
     }
 }
 

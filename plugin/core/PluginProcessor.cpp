@@ -120,12 +120,13 @@ juce::AudioProcessorEditor* MorvantisSynthAudioProcessor::createEditor()
 bool MorvantisSynthAudioProcessor::hasEditor() const { return true; }
 
 int MorvantisSynthAudioProcessor::getNumPrograms() { return PresetBank::size(); }
-int MorvantisSynthAudioProcessor::getCurrentProgram() { return currentProgram; }
+int MorvantisSynthAudioProcessor::getCurrentProgram() { return currentProgram.load(); }
 
 void MorvantisSynthAudioProcessor::setCurrentProgram (int index)
 {
-    currentProgram = PresetBank::clampIndex (index);
-    PresetBank::apply (valueTreeState, currentProgram);
+    const auto program = PresetBank::clampIndex (index);
+    currentProgram = program;
+    PresetBank::apply (valueTreeState, program);
 }
 
 const juce::String MorvantisSynthAudioProcessor::getProgramName (int index) { return PresetBank::name (index); }

@@ -66,7 +66,7 @@ private:
     SynthEngine engine;
     juce::SmoothedValue<float> masterGain;
     juce::Reverb reverb;
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 }; // set by host threads and the editor, read by any
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvantisSynthAudioProcessor)
 };

@@ -70,11 +70,38 @@ const std::array<const char*, 10> firstWords { "Obsidian", "Electric", "Velvet",
                                                "Infinite", "Neon", "Frozen", "Ancient", "Quantum" };
 const std::array<const char*, 5> secondWords { "Parallax", "Monolith", "Afterglow", "Undertow", "Mirage" };
 
-void setRaw (juce::AudioProcessorValueTreeState& state, const char* id, float value)
+/** The normalised value each parameter ends up with, in host order. A program is worked
+    out here in full before any parameter moves, so a block rendered during a program
+    change hears each parameter at its old or its new value, never at a default between.
+*/
+class ProgramValues
 {
-    if (auto* parameter = state.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+public:
+    explicit ProgramValues (juce::AudioProcessorValueTreeState& stateToSet) : state (stateToSet)
+    {
+        for (auto* parameter : state.processor.getParameters())
+            values.push_back (parameter->getDefaultValue());
+    }
+
+    /** Takes a raw value (choice index, integer, seconds, Hz, dB, 0-1), clamped and snapped by the parameter. */
+    void set (const char* id, float value)
+    {
+        if (auto* parameter = state.getParameter (id))
+            values[(size_t) parameter->getParameterIndex()] = parameter->convertTo0to1 (value);
+    }
+
+    /** Sets every parameter once, in host order, as an ordinary change the host is told about. */
+    void apply() const
+    {
+        const auto& parameters = state.processor.getParameters();
+        for (size_t i = 0; i < values.size(); ++i)
+            parameters[(int) i]->setValueNotifyingHost (values[i]);
+    }
+
+private:
+    juce::AudioProcessorValueTreeState& state;
+    std::vector<float> values;
+};
 
 /** a + b * x rounded once, so every compiler and machine computes the same program. */
 float fused (float a, float b, float x) noexcept
@@ -113,14 +140,14 @@ const std::array<FamilyRow, 11> familyRows { {
     { "reverbMix",     { std::pair { 0.24f, 0.025f }, std::pair { 0.45f, 0.03f }, std::pair { 0.18f, 0.025f }, std::pair { 0.56f, 0.025f } } },
 } };
 
-void applyDerived (juce::AudioProcessorValueTreeState& state, int index)
+void setDerived (ProgramValues& program, int index)
 {
     const auto family = (index >> 3) & 3;
     const auto step = index & 7;
     const auto tier = (index - 32) >> 5;
     const auto s = (float) step;
     const auto t = (float) tier;
-    const auto set = [&state] (const char* id, float value) { setRaw (state, id, value); };
+    const auto set = [&program] (const char* id, float value) { program.set (id, value); };
 
     set ("osc1Wave", (float) ((tier + step + family) % 5));
     set ("osc2Wave", (float) ((2 * (tier + step) + 3) % 5));
@@ -176,20 +203,20 @@ juce::String PresetBank::name (int index)
 
 void PresetBank::apply (juce::AudioProcessorValueTreeState& state, int index)
 {
-    for (auto* parameter : state.processor.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
-
+    ProgramValues program (state);
     index = clampIndex (index);
 
     if (index < numStoredPrograms)
     {
         for (const auto& entry : storedPrograms[(size_t) index].entries)
-            setRaw (state, entry.parameterId, entry.value);
+            program.set (entry.parameterId, entry.value);
     }
     else
     {
-        applyDerived (state, index);
+        setDerived (program, index);
     }
+
+    program.apply();
 }
 
 } // namespace morvantis

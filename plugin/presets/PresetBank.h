@@ -23,8 +23,9 @@ public:
     /** The program's name; indices outside 0..113 are clamped. */
     static juce::String name (int index);
 
-    /** Resets every parameter to its default, then sets the program's values
-        (raw values, clamped and snapped by each parameter). Indices are clamped.
+    /** Gives every parameter the program's value, or its default where the program sets
+        none (raw values, clamped and snapped by each parameter). Each parameter is set
+        exactly once, so nothing passes through its default on the way. Indices are clamped.
     */
     static void apply (juce::AudioProcessorValueTreeState& state, int index);
 

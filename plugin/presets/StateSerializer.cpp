@@ -105,12 +105,16 @@ double parseValue (const juce::String& text)
 /** Turns every saved value into a number before the state object reads it. A value
     no range can clamp (NaN) would reach the audio thread as it is: it is dropped,
     so its parameter takes its default, as for a missing value.
+
+    The state object finds a parameter's element by its id alone, whatever the
+    element's type, and reads its value with JUCE's own number parser (which has
+    undefined behaviour on absurd exponents), so every element is treated alike.
 */
 void normaliseValues (juce::ValueTree& tree)
 {
     for (auto child : tree)
     {
-        if (! child.hasType (parameterType) || ! child.hasProperty (valueId))
+        if (! child.hasProperty (valueId))
             continue;
 
         const auto& stored = child.getProperty (valueId);

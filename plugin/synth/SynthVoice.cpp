@@ -30,8 +30,7 @@ void SynthVoice::prepare (const juce::dsp::ProcessSpec& spec)
     osc1.prepare (sampleRate);
     osc2.prepare (sampleRate);
     subOsc.prepare (sampleRate);
-    ampEnvelope.setSampleRate (sampleRate);
-    appliedEnvelope = { -1.0f, -1.0f, -1.0f, -1.0f }; // the rates depend on the sample rate
+    ampEnvelope.setSampleRate (sampleRate); // a release under way keeps its length in seconds
 
     // Always two channels: a mono host still gets the left half of a stereo voice.
     filter.prepare ({ spec.sampleRate, spec.maximumBlockSize, 2 });
@@ -76,7 +75,7 @@ void SynthVoice::updateBlockParameters() noexcept
 {
     const auto& p = parameterRefs;
 
-    applyEnvelopeSettings ({ readRaw (p.ampAttack), readRaw (p.ampDecay), readRaw (p.ampSustain), readRaw (p.ampRelease) });
+    applyEnvelopeSettings();
 
     osc1LevelSmoother.setTargetValue (readRaw (p.osc1Level));
     osc2LevelSmoother.setTargetValue (readRaw (p.osc2Level));
@@ -103,27 +102,16 @@ void SynthVoice::updateBlockParameters() noexcept
     filter.setType (filterTypes[std::clamp (roundedInt (readRaw (p.filterType)), 0, 2)]);
 }
 
-void SynthVoice::applyEnvelopeSettings (const juce::ADSR::Parameters& wanted) noexcept
+void SynthVoice::applyEnvelopeSettings() noexcept
 {
-    if (releasing)
-        return;
+    const auto& p = parameterRefs;
+    const AmpEnvelope::Parameters wanted { readRaw (p.ampAttack), readRaw (p.ampDecay), readRaw (p.ampSustain), readRaw (p.ampRelease) };
 
-    if (wanted.attack != appliedEnvelope.attack || wanted.decay != appliedEnvelope.decay
-        || wanted.sustain != appliedEnvelope.sustain || wanted.release != appliedEnvelope.release)
+    if (wanted != appliedEnvelope)
     {
         ampEnvelope.setParameters (wanted);
         appliedEnvelope = wanted;
     }
-}
-
-void SynthVoice::beginRelease() noexcept
-{
-    // A second note-off (all-notes-off after the key, say) would restart the fade from here.
-    if (releasing)
-        return;
-
-    ampEnvelope.noteOff();
-    releasing = true;
 }
 
 void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchWheel, uint64_t timestamp) noexcept
@@ -164,7 +152,6 @@ void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchW
     filter.reset();
 
     ampEnvelope.reset();
-    releasing = false;
     updateBlockParameters();
     ampEnvelope.noteOn();
 }
@@ -182,19 +169,24 @@ void SynthVoice::noteReleased (bool sustainPedalDown) noexcept
     if (sustainPedalDown || ! ampEnvelope.isActive())
         return;
 
-    beginRelease();
+    // A second note-off (all-notes-off after the key, say) fades afresh from the
+    // current level over the current release time.
+    applyEnvelopeSettings();
+    ampEnvelope.noteOff();
 }
 
 void SynthVoice::releaseSustain() noexcept
 {
     if (active && ! keyHeld && ampEnvelope.isActive())
-        beginRelease();
+    {
+        applyEnvelopeSettings();
+        ampEnvelope.noteOff();
+    }
 }
 
 void SynthVoice::stopImmediately() noexcept
 {
     ampEnvelope.reset();
-    releasing = false;
     active = false;
     keyHeld = false;
 }
@@ -293,7 +285,6 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     if (! ampEnvelope.isActive())
     {
         ampEnvelope.reset();
-        releasing = false;
         active = false;
         keyHeld = false;
     }

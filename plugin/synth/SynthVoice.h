@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ParameterReferences.h"
+#include "synth/AmpEnvelope.h"
 #include "synth/NoiseGenerator.h"
 #include "synth/OscillatorBank.h"
 
@@ -70,15 +71,14 @@ private:
     using LinearSmoother = juce::SmoothedValue<float>;
 
     void applyFilterSettings (float cutoff, float resonance) noexcept;
-    void applyEnvelopeSettings (const juce::ADSR::Parameters& wanted) noexcept;
-    void beginRelease() noexcept;
+    void applyEnvelopeSettings() noexcept;
 
     const ParameterReferences& parameterRefs;
     int voiceIndex;
 
     OscillatorBank osc1, osc2, subOsc;
     NoiseGenerator noise;
-    juce::ADSR ampEnvelope;
+    AmpEnvelope ampEnvelope;
     juce::dsp::StateVariableTPTFilter<float> filter;
 
     FrequencySmoother frequencySmoother { 440.0 };
@@ -106,12 +106,8 @@ private:
     float appliedCutoff = -1.0f;
     float appliedResonance = -1.0f;
 
-    // juce::ADSR recomputes its release speed from the sustain level whenever its
-    // parameters are set, which during a release stretches it without bound (or
-    // cuts it dead at sustain 0). So settings are passed on only when they change,
-    // and a release keeps the speed it started with.
-    juce::ADSR::Parameters appliedEnvelope { -1.0f, -1.0f, -1.0f, -1.0f };
-    bool releasing = false;
+    // Passed on only when they change: the envelope works its rates out again each time.
+    AmpEnvelope::Parameters appliedEnvelope { -1.0f, -1.0f, -1.0f, -1.0f };
 };
 
 } // namespace morvantis
