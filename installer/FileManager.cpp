@@ -2,11 +2,18 @@
 
 #include "InstallerPlatform.h"
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace morvantis
 {
 namespace fs = std::filesystem;
+
+SystemFileManager::SystemFileManager (RenameFunction rename)
+    : oneStepRename (rename != nullptr ? rename : platform::renameWithoutReplacing)
+{
+}
 
 bool SystemFileManager::exists (const Path& path)
 {
@@ -63,11 +70,17 @@ bool SystemFileManager::copyTree (const Path& from, const Path& to, std::string&
 
 bool SystemFileManager::moveWithoutReplacing (const Path& from, const Path& to, std::string& error)
 {
-    std::string reason;
-    if (platform::renameWithoutReplacing (from, to, reason))
+    auto result = oneStepRename (from, to);
+
+    // NFS, sshfs and other FUSE file systems, and some encrypted homes, refuse the
+    // one-step form outright; the move is then made in two steps that still never replace.
+    if (result == EINVAL || result == ENOTSUP || result == ENOSYS)
+        result = platform::renameByClaimingTarget (from, to);
+
+    if (result == 0)
         return true;
 
-    error = "Could not move \"" + from.filename().string() + "\" to \"" + to.filename().string() + "\": " + reason;
+    error = "Could not move \"" + from.filename().string() + "\" to \"" + to.filename().string() + "\": " + std::strerror (result);
     return false;
 }
 

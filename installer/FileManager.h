@@ -36,11 +36,21 @@ public:
 class SystemFileManager final : public FileManager
 {
 public:
+    /** A rename that refuses to replace its target: 0 or the system's error number. */
+    using RenameFunction = int (*) (const Path& from, const Path& to);
+
+    /** @param oneStepRename the operating system's rename, replaceable so tests can play a
+                             file system that refuses it */
+    explicit SystemFileManager (RenameFunction oneStepRename = nullptr);
+
     bool exists (const Path& path) override;
     bool createDirectories (const Path& path, std::string& error) override;
     void removeTree (const Path& path) override;
     bool copyTree (const Path& from, const Path& to, std::string& error) override;
     bool moveWithoutReplacing (const Path& from, const Path& to, std::string& error) override;
+
+private:
+    RenameFunction oneStepRename;
 };
 
 } // namespace morvantis

@@ -8,9 +8,18 @@ namespace morvantis::platform
 {
 
 /** Renames from -> to, failing (instead of replacing) if `to` exists, with the check
-    and the rename as one step so nothing can slip in between.
+    and the rename as one step so nothing can slip in between. On failure returns the
+    system's error number (EEXIST for an existing target; EINVAL or ENOTSUP where the
+    file system cannot do it in one step, as NFS, FUSE and some encrypted homes).
 */
-bool renameWithoutReplacing (const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
+int renameWithoutReplacing (const std::filesystem::path& from, const std::filesystem::path& to);
+
+/** The same promise for file systems that refuse the one-step form: the target name
+    is claimed first by a step that cannot replace (a hard link for a file, a new empty
+    folder for a folder), and only then is the source moved onto the claimed name.
+    Returns 0 or the system's error number (EEXIST if the target exists).
+*/
+int renameByClaimingTarget (const std::filesystem::path& from, const std::filesystem::path& to);
 
 /** The folders the two bundles go to and the one "Show plug-in folders" opens, under home. */
 struct PluginFolders

@@ -219,13 +219,26 @@ TEST_F (InstallFixture, NoStepFailureLeavesAPartialBundleUnderTheInstalledName)
     }
 }
 
-TEST (FileManager, MovesAndCopiesNeverReplace)
+class FileManagerMoves : public ::testing::TestWithParam<bool>
+{
+};
+
+int refuseOneStepRename (const fs::path&, const fs::path&) { return EINVAL; }
+
+// On a file system that refuses the one-step rename (EINVAL on NFS and FUSE) the
+// fallback makes the same promise: it moves, and it never replaces.
+INSTANTIATE_TEST_SUITE_P (OneStepRenameWorksOrIsRefused, FileManagerMoves, ::testing::Bool());
+
+TEST_P (FileManagerMoves, MovesAndCopiesNeverReplace)
 {
     const auto root = fs::temp_directory_path() / "morvantis-file-manager";
     fs::remove_all (root);
     writeFile (root / "a" / "file", "a");
     writeFile (root / "b" / "file", "b");
-    SystemFileManager disk;
+    writeFile (root / "single", "single");
+    writeFile (root / "taken", "taken");
+    fs::create_directories (root / "empty");
+    SystemFileManager disk (GetParam() ? nullptr : refuseOneStepRename);
     std::string error;
 
     EXPECT_FALSE (disk.moveWithoutReplacing (root / "a", root / "b", error));
@@ -240,6 +253,42 @@ TEST (FileManager, MovesAndCopiesNeverReplace)
     EXPECT_TRUE (disk.copyTree (root / "a", root / "c", error)) << error;
     EXPECT_TRUE (disk.moveWithoutReplacing (root / "c", root / "d", error)) << error;
     EXPECT_EQ (readFile (root / "d" / "file"), "a");
+    EXPECT_FALSE (fs::exists (root / "c"));
+
+    // Neither a file nor an empty folder is replaced; a single file moves.
+    error.clear();
+    EXPECT_FALSE (disk.moveWithoutReplacing (root / "single", root / "taken", error));
+    EXPECT_NE (error.find ("exists"), std::string::npos) << error;
+    EXPECT_EQ (readFile (root / "taken"), "taken");
+    EXPECT_FALSE (disk.moveWithoutReplacing (root / "d", root / "empty", error));
+    EXPECT_TRUE (fs::is_empty (root / "empty"));
+    EXPECT_EQ (readFile (root / "d" / "file"), "a");
+    EXPECT_TRUE (disk.moveWithoutReplacing (root / "single", root / "moved", error)) << error;
+    EXPECT_EQ (readFile (root / "moved"), "single");
+    EXPECT_FALSE (fs::exists (root / "single"));
+
+    // A source that is not there fails with the system's reason and leaves no claim behind.
+    EXPECT_FALSE (disk.moveWithoutReplacing (root / "missing", root / "claimed", error));
+    EXPECT_FALSE (fs::exists (root / "claimed"));
+    fs::remove_all (root);
+}
+
+TEST (FileManager, AnInstallSucceedsWhereTheOneStepRenameIsRefused)
+{
+    const auto root = fs::temp_directory_path() / "morvantis-install-no-renameat2";
+    fs::remove_all (root);
+    for (const char* name : { platform::instrumentBundleName, platform::vst3BundleName })
+        writeFile (root / "Resources" / name / "manifest.ttl", name);
+    SystemFileManager disk (refuseOneStepRename);
+
+    for (int attempt = 0; attempt < 2; ++attempt) // a first install, then a reinstall over it
+    {
+        const auto outcome = PluginInstallation::installBundles (disk, root / "Resources", platform::pluginFoldersUnder (root / "home"));
+        EXPECT_TRUE (outcome.succeeded) << outcome.error;
+    }
+    const auto folders = platform::pluginFoldersUnder (root / "home");
+    EXPECT_EQ (readFile (folders.vst3Folder / platform::vst3BundleName / "manifest.ttl"), platform::vst3BundleName);
+    EXPECT_EQ (namesIn (folders.vst3Folder), std::vector<std::string> { platform::vst3BundleName });
     fs::remove_all (root);
 }
 
