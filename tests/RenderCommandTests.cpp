@@ -122,6 +122,82 @@ TEST_F (RenderCommand, MidiFilesFollowTheirTempoMap)
     EXPECT_GT (audio.getMagnitude (0, 72000, 100), 0.0f);
 }
 
+TEST (MidiFileReading, TimesMatchJuceConversionAndTrackOrderIsKept)
+{
+    // JUCE's own tick-to-seconds conversion and merge are the oracle; the reader's own
+    // is there to stay n log n on hostile files.
+    juce::MidiMessageSequence tempo, notes, more;
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000).withTimeStamp (0));
+    tempo.addEvent (juce::MidiMessage::timeSignatureMetaEvent (3, 4).withTimeStamp (0));
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (731234).withTimeStamp (700));
+    tempo.addEvent (juce::MidiMessage::timeSignatureMetaEvent (7, 8).withTimeStamp (1111));
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (312345).withTimeStamp (1920));
+    more.addEvent (juce::MidiMessage::tempoMetaEvent (1000001).withTimeStamp (1920));
+    for (int tick : { 0, 1, 699, 700, 701, 1111, 1919, 1920, 1921, 5000, 123457 })
+    {
+        notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100).withTimeStamp (tick));
+        more.addEvent (juce::MidiMessage::noteOn (2, 61, (juce::uint8) 90).withTimeStamp (tick));
+    }
+
+    for (int ticksPerQuarter : { 96, 960, 32767 })
+    {
+        SCOPED_TRACE (ticksPerQuarter);
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (ticksPerQuarter);
+        midi.addTrack (tempo);
+        midi.addTrack (notes);
+        midi.addTrack (more);
+        juce::MemoryOutputStream bytes;
+        ASSERT_TRUE (midi.writeTo (bytes, 1));
+
+        juce::MidiMessageSequence events;
+        juce::String error;
+        ASSERT_TRUE (readMidiFileData (bytes.getData(), bytes.getDataSize(), 1.0e9, events, error)) << error;
+
+        juce::MemoryInputStream in (bytes.getData(), bytes.getDataSize(), false);
+        juce::MidiFile expectedFile;
+        ASSERT_TRUE (expectedFile.readFrom (in, false));
+        expectedFile.convertTimestampTicksToSeconds();
+        juce::MidiMessageSequence expected;
+        for (int track = 0; track < expectedFile.getNumTracks(); ++track)
+            expected.addSequence (*expectedFile.getTrack (track), 0.0);
+
+        ASSERT_EQ (events.getNumEvents(), expected.getNumEvents());
+        for (int i = 0; i < events.getNumEvents(); ++i)
+        {
+            const auto& a = events.getEventPointer (i)->message;
+            const auto& b = expected.getEventPointer (i)->message;
+            EXPECT_EQ (a.getTimeStamp(), b.getTimeStamp()) << i;
+            EXPECT_EQ (a.getDescription(), b.getDescription()) << i;
+        }
+    }
+}
+
+TEST_F (RenderCommand, AFileRunningPastTheLongestRenderIsRefusedWithItsLength)
+{
+    // One note-on, then its note-off nine hours later: a damaged file, not a piece.
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100).withTimeStamp (0));
+    notes.addEvent (juce::MidiMessage::noteOff (1, 60).withTimeStamp (9.0 * 3600 * 2 * 96));
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (96); // 120 BPM: 192 ticks a second
+    midi.addTrack (notes);
+    writeMidiFile (folder.getChildFile ("long.mid"), midi);
+
+    EXPECT_EQ (run ({ "--midi", path ("long.mid"), "--out", path ("long.wav") }), 2);
+    EXPECT_TRUE (juce::String (err.str()).contains ("9 h 0 min 0 s")) << err.str();
+    EXPECT_TRUE (juce::String (err.str()).contains ("--max-length")) << err.str();
+    EXPECT_FALSE (juce::File (path ("long.wav")).exists());
+
+    EXPECT_EQ (run ({ "--notes", "60", "--hold", "4000", "--out", path ("long.wav") }), 2);
+    EXPECT_TRUE (juce::String (err.str()).contains ("--hold")) << err.str();
+
+    // The limit can be raised up to a day, and lowered.
+    EXPECT_EQ (run ({ "--midi", path ("long.mid"), "--max-length", "100000", "--out", path ("long.wav") }), 2);
+    EXPECT_TRUE (juce::String (err.str()).contains ("--max-length")) << err.str();
+    EXPECT_EQ (run ({ "--notes", "60", "--hold", "0.1", "--tail", "0", "--max-length", "2", "--out", path ("short.wav") }), 0) << err.str();
+}
+
 TEST_F (RenderCommand, ProgramsApplyBeforeStateAndSets)
 {
     ASSERT_EQ (run ({ "--notes", "60", "--hold", "0.1", "--tail", "0", "--program", "23", "--set", "masterLevel=-6",

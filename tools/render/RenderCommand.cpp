@@ -17,12 +17,76 @@ namespace morvantis
 namespace
 {
 constexpr double maxDefaultTailSeconds = 30.0;
-constexpr double maxSeconds = 3600.0;
+constexpr double longestMaxLengthSeconds = 24.0 * 3600.0;
+
+/** Seconds as people read a length: "2 h 13 min 20 s". */
+juce::String describeLength (double seconds)
+{
+    if (! std::isfinite (seconds) || seconds > 1.0e9)
+        return "an endless length";
+    const auto whole = (juce::int64) seconds;
+    juce::String text;
+    if (whole >= 3600)
+        text << whole / 3600 << " h ";
+    if (whole >= 60)
+        text << (whole / 60) % 60 << " min ";
+    return text + juce::String (whole % 60) + " s";
+}
+
+/** The tempo map of a file whose times are ticks: every tempo and time-signature event
+    in the order JUCE's own conversion walks them, with the running time at each, so an
+    event's time in seconds is one binary search away (and the same to the last bit).
+*/
+class TempoMap
+{
+public:
+    TempoMap (const juce::MidiFile& file, int format) : timeFormat (format)
+    {
+        std::vector<const juce::MidiMessage*> changes;
+        for (auto isChange : { &juce::MidiMessage::isTempoMetaEvent, &juce::MidiMessage::isTimeSignatureMetaEvent })
+            for (int track = 0; track < file.getNumTracks(); ++track)
+                for (const auto* event : *file.getTrack (track))
+                    if ((event->message.*isChange)())
+                        changes.push_back (&event->message);
+        std::stable_sort (changes.begin(), changes.end(), [] (auto* a, auto* b) { return a->getTimeStamp() < b->getTimeStamp(); });
+
+        const auto tickLength = 1.0 / (timeFormat & 0x7fff);
+        State state { 0.0, 0.0, 0.5 * tickLength };
+        states.push_back (state);
+        for (const auto* change : changes)
+        {
+            state.seconds += (change->getTimeStamp() - state.ticks) * state.secondsPerTick;
+            state.ticks = change->getTimeStamp();
+            if (change->isTempoMetaEvent())
+                state.secondsPerTick = tickLength * change->getTempoSecondsPerQuarterNote();
+            states.push_back (state);
+            changeTicks.push_back (state.ticks);
+        }
+    }
+
+    double secondsAt (double ticks) const
+    {
+        if (timeFormat < 0)
+            return ticks / (-(timeFormat >> 8) * (timeFormat & 0xff));
+
+        // Changes at or after the tick do not count yet.
+        const auto passed = std::lower_bound (changeTicks.begin(), changeTicks.end(), ticks) - changeTicks.begin();
+        const auto& state = states[(size_t) passed];
+        return state.seconds + (ticks - state.ticks) * state.secondsPerTick;
+    }
+
+private:
+    struct State { double ticks, seconds, secondsPerTick; };
+
+    int timeFormat;
+    std::vector<State> states;
+    std::vector<double> changeTicks;
+};
 
 const char* const usage =
     "usage: morvantis-render --out FILE.wav [--midi FILE.mid | --notes 60,64,67 [--hold S] [--velocity V]]\n"
     "                        [--program N] [--state FILE] [--set ID=VALUE ...] [--rate 48000] [--block 512]\n"
-    "                        [--channels 1|2] [--tail S] [--bits 16|24|32f] [--save-state FILE]\n"
+    "                        [--channels 1|2] [--tail S] [--bits 16|24|32f] [--save-state FILE] [--max-length S]\n"
     "       morvantis-render --list-params\n"
     "       morvantis-render --list-programs\n";
 
@@ -75,6 +139,7 @@ struct Settings
     int blockSize = 512;
     int channels = 2;
     std::optional<double> tailSeconds;
+    double maxLengthSeconds = defaultMaxLengthSeconds;
     int bits = 16;
     bool listParameters = false, listPrograms = false, help = false;
 };
@@ -104,13 +169,14 @@ Settings parseArguments (const juce::StringArray& arguments)
         else if (option == "--midi")           settings.midiFile = fileArgument (value());
         else if (option == "--state")          settings.stateFile = fileArgument (value());
         else if (option == "--save-state")     settings.saveStateFile = fileArgument (value());
-        else if (option == "--hold")           settings.holdSeconds = parseInRange (value(), "--hold", 0.0, maxSeconds);
+        else if (option == "--hold")           settings.holdSeconds = parseInRange (value(), "--hold", 0.0, longestMaxLengthSeconds);
         else if (option == "--velocity")       settings.velocity = parseInteger (value(), "--velocity", 1, 127);
         else if (option == "--program")        settings.program = parseInteger (value(), "--program", INT_MIN, INT_MAX);
         else if (option == "--rate")           settings.sampleRate = parseInRange (value(), "--rate", 8000.0, 768000.0);
         else if (option == "--block")          settings.blockSize = parseInteger (value(), "--block", 1, 65536);
         else if (option == "--channels")       settings.channels = parseInteger (value(), "--channels", 1, 2);
-        else if (option == "--tail")           settings.tailSeconds = parseInRange (value(), "--tail", 0.0, maxSeconds);
+        else if (option == "--tail")           settings.tailSeconds = parseInRange (value(), "--tail", 0.0, longestMaxLengthSeconds);
+        else if (option == "--max-length")     settings.maxLengthSeconds = parseInRange (value(), "--max-length", 1.0, longestMaxLengthSeconds);
         else if (option == "--list-params")    settings.listParameters = true;
         else if (option == "--list-programs")  settings.listPrograms = true;
         else if (option == "--help" || option == "-h") settings.help = true;
@@ -152,43 +218,31 @@ Settings parseArguments (const juce::StringArray& arguments)
         throw UsageError { "--out FILE.wav is required" };
     if (settings.midiFile != juce::File() && ! settings.notes.empty())
         throw UsageError { "--midi and --notes cannot be used together" };
+    for (auto [option, seconds] : { std::pair { "--hold", settings.holdSeconds }, std::pair { "--tail", settings.tailSeconds.value_or (0.0) } })
+        if (seconds > settings.maxLengthSeconds)
+            throw UsageError { juce::String (option) + " " + juce::String (seconds) + " runs past the longest render, "
+                               + describeLength (settings.maxLengthSeconds) + " (raise it with --max-length)" };
 
     return settings;
 }
 
-/** Note events with their times in seconds, in time order. */
-juce::MidiMessageSequence readMidiFile (const juce::File& file)
+juce::MidiMessageSequence readMidiFile (const juce::File& file, double maxLengthSeconds)
 {
+    if (! file.existsAsFile())
+        throw UsageError { "cannot read MIDI file " + file.getFullPathName() };
+    if ((size_t) file.getSize() > maxMidiFileBytes)
+        throw UsageError { "MIDI file too large (" + juce::String (file.getSize()) + " bytes, at most "
+                           + juce::String ((juce::int64) maxMidiFileBytes) + "): " + file.getFullPathName() };
+
     juce::MemoryBlock data;
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+    if (! file.loadFileAsData (data))
         throw UsageError { "cannot read MIDI file " + file.getFullPathName() };
 
-    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-    if (data.getSize() < 14 || std::memcmp (bytes, "MThd", 4) != 0)
-        throw UsageError { "not a Standard MIDI File: " + file.getFullPathName() };
-
-    const auto format = (bytes[8] << 8) | bytes[9];
-    if (format > 1)
-        throw UsageError { "MIDI file type " + juce::String (format) + " is not supported (only types 0 and 1): "
-                           + file.getFullPathName() };
-
-    juce::MemoryInputStream stream (data, false);
-    juce::MidiFile midi;
-    if (! midi.readFrom (stream, true) || midi.getNumTracks() == 0)
-        throw UsageError { "malformed MIDI file " + file.getFullPathName() };
-
-    midi.convertTimestampTicksToSeconds();
-
-    juce::MidiMessageSequence merged;
-    for (int track = 0; track < midi.getNumTracks(); ++track)
-        merged.addSequence (*midi.getTrack (track), 0.0);
-    merged.sort();
-
-    for (const auto* event : merged)
-        if (! std::isfinite (event->message.getTimeStamp()) || event->message.getTimeStamp() < 0.0)
-            throw UsageError { "malformed MIDI file (bad event time) " + file.getFullPathName() };
-
-    return merged;
+    juce::MidiMessageSequence events;
+    juce::String error;
+    if (! readMidiFileData (data.getData(), data.getSize(), maxLengthSeconds, events, error))
+        throw UsageError { error + ": " + file.getFullPathName() };
+    return events;
 }
 
 juce::MidiMessageSequence heldNotes (const Settings& settings)
@@ -371,6 +425,79 @@ void render (MorvantisSynthAudioProcessor& processor, const Settings& settings,
 }
 } // namespace
 
+bool readMidiFileData (const void* data, size_t size, double maxLengthSeconds,
+                       juce::MidiMessageSequence& events, juce::String& error)
+{
+    events.clear();
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (data == nullptr || size < 14 || std::memcmp (bytes, "MThd", 4) != 0)
+    {
+        error = "not a Standard MIDI File";
+        return false;
+    }
+    if (size > maxMidiFileBytes)
+    {
+        error = "MIDI file too large (" + juce::String ((juce::int64) size) + " bytes)";
+        return false;
+    }
+
+    const auto format = (bytes[8] << 8) | bytes[9];
+    if (format > 1)
+    {
+        error = "MIDI file type " + juce::String (format) + " is not supported (only types 0 and 1)";
+        return false;
+    }
+
+    // Matching note-offs to note-ons costs n squared on a hostile file, and the
+    // renderer plays the events in order anyway.
+    juce::MemoryInputStream stream (data, size, false);
+    juce::MidiFile file;
+    if (! file.readFrom (stream, false) || file.getNumTracks() == 0)
+    {
+        error = "malformed MIDI file";
+        return false;
+    }
+
+    const auto timeFormat = (int) file.getTimeFormat();
+    if (timeFormat == 0)
+    {
+        error = "malformed MIDI file (no time division)";
+        return false;
+    }
+
+    // One merge of all tracks, stable so same-time events keep their track order:
+    // JUCE's merge sorts again after every track.
+    const TempoMap tempo (file, timeFormat);
+    std::vector<juce::MidiMessage> merged;
+    for (int track = 0; track < file.getNumTracks(); ++track)
+        for (const auto* event : *file.getTrack (track))
+            merged.push_back (event->message.withTimeStamp (tempo.secondsAt (event->message.getTimeStamp())));
+    std::stable_sort (merged.begin(), merged.end(), [] (auto& a, auto& b) { return a.getTimeStamp() < b.getTimeStamp(); });
+
+    for (const auto& message : merged)
+    {
+        const auto time = message.getTimeStamp();
+        if (! std::isfinite (time) || time < 0.0)
+        {
+            error = "malformed MIDI file (bad event time)";
+            return false;
+        }
+    }
+
+    const auto length = merged.empty() ? 0.0 : merged.back().getTimeStamp();
+    if (length > maxLengthSeconds)
+    {
+        error = "the MIDI file runs for " + describeLength (length) + ", past the longest render, "
+              + describeLength (maxLengthSeconds) + " (raise it with --max-length)";
+        return false;
+    }
+
+    for (auto& message : merged)
+        events.addEvent (std::move (message)); // already in order: each lands at the end
+    return true;
+}
+
 int runRenderCommand (const juce::StringArray& arguments, std::ostream& out, std::ostream& err, bool showProgress)
 {
     try
@@ -399,7 +526,8 @@ int runRenderCommand (const juce::StringArray& arguments, std::ostream& out, std
             return 0;
         }
 
-        const auto events = settings.midiFile != juce::File() ? readMidiFile (settings.midiFile) : heldNotes (settings);
+        const auto events = settings.midiFile != juce::File() ? readMidiFile (settings.midiFile, settings.maxLengthSeconds)
+                                                              : heldNotes (settings);
 
         processor.setNonRealtime (true);
         if (settings.channels == 1)
