@@ -11,3 +11,13 @@ endif()
 
 # Hosts store this URI in their projects: it must never change.
 set(MORVANTIS_LV2_URI "https://morvantis.audio/plugins/morvantis-synth")
+
+# The editor asks the X server whether it offers an OpenGL 3.2 core context before it
+# attaches one (JUCE itself loads X11 at run time, so the plug-in links it for that).
+function(morvantis_link_platform_libraries target)
+    if(UNIX AND NOT APPLE)
+        find_package(X11 REQUIRED)
+        find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+        target_link_libraries(${target} PRIVATE X11::X11 OpenGL::GLX)
+    endif()
+endfunction()

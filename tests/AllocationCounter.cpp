@@ -35,16 +35,29 @@ std::size_t ScopedAllocationCounter::count() const
 } // namespace morvantis::test
 
 #if defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define MORVANTIS_ASAN 1
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define MORVANTIS_SANITIZED_ALLOCATOR 1
  #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
- #define MORVANTIS_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define MORVANTIS_SANITIZED_ALLOCATOR 1
 #endif
 
-// Sanitizer runtimes own malloc themselves; there only operator new is counted.
-#if ! defined(MORVANTIS_ASAN) && defined(__GLIBC__)
+#if defined(MORVANTIS_SANITIZED_ALLOCATOR)
+
+// The sanitizer owns malloc and operator new alike; its hook sees every allocation.
+#include <sanitizer/allocator_interface.h>
+
+namespace
+{
+void onAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+void onRelease (const volatile void*) {}
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+} // namespace
+
+#elif defined(__GLIBC__)
+
+// Every way into glibc's allocator, and every operator new, counts.
 extern "C"
 {
 void* __libc_malloc (std::size_t);
@@ -69,12 +82,32 @@ void* realloc (void* pointer, std::size_t size)
     noteAllocation();
     return __libc_realloc (pointer, size);
 }
-}
-#endif
 
-void* operator new (std::size_t size)
+void* memalign (std::size_t alignment, std::size_t size)
 {
     noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return 22; // EINVAL
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : 12; // ENOMEM
+}
+}
+
+// operator new goes through malloc above, so each counts once there.
+void* operator new (std::size_t size)
+{
     if (auto* pointer = std::malloc (size == 0 ? 1 : size))
         return pointer;
     throw std::bad_alloc();
@@ -85,29 +118,20 @@ void* operator new[] (std::size_t size)
     return operator new (size);
 }
 
-void operator delete (void* pointer) noexcept
+void* operator new (std::size_t size, std::align_val_t alignment)
 {
-    std::free (pointer);
+    if (auto* pointer = memalign ((std::size_t) alignment, size == 0 ? 1 : size))
+        return pointer;
+    throw std::bad_alloc();
 }
 
-void operator delete[] (void* pointer) noexcept
+void* operator new[] (std::size_t size, std::align_val_t alignment)
 {
-    std::free (pointer);
-}
-
-void operator delete (void* pointer, std::size_t) noexcept
-{
-    std::free (pointer);
-}
-
-void operator delete[] (void* pointer, std::size_t) noexcept
-{
-    std::free (pointer);
+    return operator new (size, alignment);
 }
 
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    noteAllocation();
     return std::malloc (size == 0 ? 1 : size);
 }
 
@@ -116,12 +140,17 @@ void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
     return operator new (size, tag);
 }
 
-void operator delete (void* pointer, const std::nothrow_t&) noexcept
-{
-    std::free (pointer);
-}
+void operator delete (void* pointer) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer) noexcept { std::free (pointer); }
+void operator delete (void* pointer, std::size_t) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer, std::size_t) noexcept { std::free (pointer); }
+void operator delete (void* pointer, const std::nothrow_t&) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer, const std::nothrow_t&) noexcept { std::free (pointer); }
+void operator delete (void* pointer, std::align_val_t) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer, std::align_val_t) noexcept { std::free (pointer); }
+void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept { std::free (pointer); }
+void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept { std::free (pointer); }
 
-void operator delete[] (void* pointer, const std::nothrow_t&) noexcept
-{
-    std::free (pointer);
-}
+#else
+ #error "the allocation counter needs glibc or a sanitizer's allocator hooks"
+#endif

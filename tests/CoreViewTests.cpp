@@ -32,13 +32,10 @@ public:
         core.reset();
     }
 
-    /** Lets the GL thread build everything and draw a few frames. */
+    /** Lets the GL thread build everything (or fail to) and draw a few frames. */
     bool waitUntilRendered (bool expectReady)
     {
-        for (int i = 0; i < 200 && core->isReady() != expectReady; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-        return core->isReady() == expectReady;
+        return pumpMessagesUntil ([&] { return core->getFramesDrawn() >= 3 && core->isReady() == expectReady; });
     }
 
     MorvantisSynthAudioProcessor processor;

@@ -1,10 +1,14 @@
 // The editor, in a real window on a private X server where it matters.
 
+#include "AllocationCounter.h"
 #include "TestHelpers.h"
 
 #include "editor/PluginEditor.h"
 #include "editor/CosmicLookAndFeel.h"
 #include "presets/PresetBank.h"
+
+#include <random>
+#include <thread>
 
 namespace morvantis::test
 {
@@ -161,7 +165,65 @@ TEST (Editor, ProgramListShowsAndAppliesPrograms)
     EXPECT_EQ (processor.getParameterReferences().masterLevel->load(), -12.0f);
 
     // The knobs follow the program.
+    editor.refreshFromProcessor();
     EXPECT_NEAR (editor.getFilterControls()[0]->slider.getValue(), 420.0, 0.01);
+
+    // So does the list when the host picks a program, on the editor's own timer.
+    processor.setCurrentProgram (40);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return list.getSelectedId() == 41; }));
+    EXPECT_NEAR (editor.getFilterControls()[0]->slider.getValue(), processor.getParameterReferences().filterCutoff->load(), 0.01);
+}
+
+TEST (Editor, HostAutomationOnTheAudioThreadRunsNothingOfTheEditors)
+{
+    // With the editor open, a host automates every parameter from its audio thread between
+    // blocks. Nothing of the editor may run there: no allocation (and no message posted,
+    // which would lock); the controls catch up on the message thread.
+    MorvantisSynthAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::DocumentWindow window ("Host", juce::Colours::black, juce::DocumentWindow::closeButton);
+    window.setUsingNativeTitleBar (false);
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
+    auto& editor = dynamic_cast<Editor&> (*created);
+    window.setContentNonOwned (&editor, true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.isShowing(); }));
+
+    size_t allocations = 0;
+    std::atomic<bool> finished { false };
+    std::thread audioThread ([&]
+    {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> value (0.0f, 1.0f);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const auto& parameters = processor.getParameters();
+
+        for (int block = 0; block < 400; ++block)
+        {
+            ScopedAllocationCounter counter;
+            for (auto* parameter : parameters)
+                parameter->setValueNotifyingHost (value (random));
+            processor.processBlock (buffer, midi);
+            allocations += counter.count();
+        }
+        finished = true;
+    });
+    // The message thread keeps running meanwhile, as in a host.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return finished.load(); }));
+    audioThread.join();
+    EXPECT_EQ (allocations, 0u);
+
+    // The controls show the last values within a few refreshes.
+    auto& cutoff = *editor.getFilterControls()[0];
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (cutoff.slider.getValue() - processor.getParameterReferences().filterCutoff->load()) < 0.01; }));
+    auto& mode = *editor.getFilterChoices()[0];
+    EXPECT_EQ (mode.comboBox.getSelectedItemIndex(), (int) processor.getParameterReferences().filterType->load());
+
+    window.clearContentComponent();
+    processor.editorBeingDeleted (&editor);
 }
 
 TEST (Editor, OpensResizesAndClosesInAHostWindowRepeatedly)
@@ -179,9 +241,7 @@ TEST (Editor, OpensResizesAndClosesInAHostWindowRepeatedly)
         window.setVisible (true);
 
         auto& cosmic = dynamic_cast<Editor&> (*editor);
-        for (int i = 0; i < 200 && ! cosmic.getCore().isReady(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        EXPECT_TRUE (cosmic.getCore().isReady());
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return cosmic.getCore().isReady(); }));
 
         for (auto size : { juce::Point<int> (760, 520), juce::Point<int> (1680, 1080), juce::Point<int> (1000, 700) })
         {

@@ -10,6 +10,19 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
+/** Runs the message loop until the condition holds, for at most 20 s. */
+bool pumpMessagesUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
 struct HostedPlugin : ::testing::Test
 {
     juce::VST3PluginFormat format;
@@ -134,7 +147,8 @@ TEST_F (HostedPlugin, ProgramsAndStateThroughTheWrapper)
     auto& parameters = source->getParameters();
     parameters[32]->setValueNotifyingHost (0.25f); // master level, away from the program's -12 dB
     parameters[3]->setValueNotifyingHost (0.8f);   // oscillator 1 fine
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (parameters[32]->getValue() - 0.25f) < 1.0e-4f
+                                                 && std::abs (parameters[3]->getValue() - 0.8f) < 1.0e-4f; }));
 
     juce::MemoryBlock block;
     source->getStateInformation (block);
@@ -143,7 +157,8 @@ TEST_F (HostedPlugin, ProgramsAndStateThroughTheWrapper)
     auto restored = instantiate();
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (block.getData(), (int) block.getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200); // let the controller catch up
+    // The wrapper's controller follows the restored component asynchronously.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (restored->getParameters()[32]->getValue() - 0.25f) < 1.0e-4f; }));
 
     juce::MemoryBlock again;
     restored->getStateInformation (again);

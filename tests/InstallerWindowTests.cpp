@@ -1,6 +1,7 @@
 // The installer window under a private X server, with a scratch home folder.
 
 #include "MorvantisInstaller.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,7 @@ struct InstallerWindow : ::testing::Test
 
     bool waitFor (MorvantisInstaller::State state)
     {
-        for (int i = 0; i < 200 && installer->getState() != state; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        return installer->getState() == state;
+        return pumpMessagesUntil ([&] { return installer->getState() == state; });
     }
 
     juce::TextButton& installButton() { return *dynamic_cast<juce::TextButton*> (installer->findView ("install")); }
@@ -160,7 +159,7 @@ TEST_F (InstallerWindow, FolderButtonCreatesAndOpensThePluginFolder)
 {
     open();
     dynamic_cast<juce::Button*> (installer->findView ("folders"))->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! opened.empty(); }));
     ASSERT_EQ (opened.size(), 1u);
     EXPECT_EQ (opened[0], root.getChildFile ("home/.vst3"));
     EXPECT_TRUE (root.getChildFile ("home/.vst3").isDirectory());

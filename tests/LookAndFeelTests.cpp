@@ -142,8 +142,10 @@ TEST (ParameterControls, KnobsAreLabelledBoundAndReturnToDefault)
     EXPECT_EQ (knob.slider.getTextBoxHeight(), 17);
     EXPECT_EQ (knob.slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
 
-    // A host change moves the knob; a double-click value is the parameter's default.
+    // A host change moves the knob at the next refresh; a double-click value is the parameter's default.
     setRawParameter (state, "noiseSpread", 0.25f);
+    EXPECT_NEAR (knob.slider.getValue(), 0.7, 1.0e-6);
+    knob.refresh();
     EXPECT_NEAR (knob.slider.getValue(), 0.25, 1.0e-6);
     EXPECT_TRUE (knob.slider.isDoubleClickReturnEnabled());
     EXPECT_NEAR (knob.slider.getDoubleClickReturnValue(), 0.7, 1.0e-6);
@@ -182,6 +184,7 @@ TEST (ParameterControls, ListsHoldTheChoicesAndFollowTheParameter)
     list.comboBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (processor.getParameterReferences().filterType->load(), 2.0f);
     setRawParameter (state, "filterType", 1.0f);
+    list.refresh();
     EXPECT_EQ (list.comboBox.getSelectedId(), 2);
 
     // An unknown ID: the caption shows, nothing is bound.
@@ -191,7 +194,8 @@ TEST (ParameterControls, ListsHoldTheChoicesAndFollowTheParameter)
     EXPECT_EQ (stray.comboBox.getNumItems(), 0);
     ParameterControl strayKnob;
     strayKnob.bind (state, "noSuchParameter", "Ghost");
-    EXPECT_EQ (strayKnob.attachment, nullptr);
+    EXPECT_FALSE (strayKnob.isBound());
+    EXPECT_FALSE (stray.isBound());
     EXPECT_FALSE (strayKnob.slider.isDoubleClickReturnEnabled());
 }
 

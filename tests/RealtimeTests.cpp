@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
 #include "TestHelpers.h"
 
+#include <cstdlib>
+#include <functional>
 #include <random>
 
 namespace morvantis::test
@@ -51,6 +53,36 @@ void automateRandomly (MorvantisSynthAudioProcessor& processor, std::mt19937& ra
     }
 }
 } // namespace
+
+TEST (RealTime, TheAllocationCounterCountsEveryKindOfAllocation)
+{
+    // A counter that counts nothing would prove nothing below; this is its own check,
+    // in whichever build (plain or sanitized) the suite runs.
+    const auto keep = [] (void* pointer) { asm volatile ("" : : "g" (pointer) : "memory"); };
+    struct alignas (64) Wide { float lanes[16]; };
+
+    const std::vector<std::pair<const char*, std::function<void()>>> allocations {
+        { "new", [&] { auto* p = new int (1); keep (p); delete p; } },
+        { "new[]", [&] { auto* p = new float[64]; keep (p); delete[] p; } },
+        { "aligned new", [&] { auto* p = new Wide(); keep (p); delete p; } },
+        { "malloc", [&] { auto* p = std::malloc (32); keep (p); std::free (p); } },
+        { "calloc", [&] { auto* p = std::calloc (4, 8); keep (p); std::free (p); } },
+        { "realloc", [&] { auto* p = std::realloc (nullptr, 48); keep (p); std::free (p); } },
+        { "aligned_alloc", [&] { auto* p = std::aligned_alloc (64, 128); keep (p); std::free (p); } },
+        { "a growing vector", [&] { std::vector<int> v; v.push_back (1); keep (v.data()); } },
+    };
+
+    for (const auto& [name, allocate] : allocations)
+    {
+        SCOPED_TRACE (name);
+        ScopedAllocationCounter counter;
+        allocate();
+        EXPECT_GE (counter.count(), 1u);
+    }
+
+    ScopedAllocationCounter quiet;
+    EXPECT_EQ (quiet.count(), 0u);
+}
 
 TEST (RealTime, ProcessBlockNeverAllocates)
 {

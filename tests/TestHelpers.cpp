@@ -148,6 +148,18 @@ bool isSilent (const juce::AudioBuffer<float>& buffer, int start, int length, fl
     return true;
 }
 
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
 float largestStep (const juce::AudioBuffer<float>& buffer, int start, int length)
 {
     float largest = 0.0f;

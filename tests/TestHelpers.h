@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace morvantis::test
@@ -57,6 +58,11 @@ float rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int
 float peakAbs (const juce::AudioBuffer<float>& buffer);
 bool allFinite (const juce::AudioBuffer<float>& buffer);
 bool isSilent (const juce::AudioBuffer<float>& buffer, int start, int length, float threshold = 1.0e-6f);
+
+/** Runs the message loop until the condition holds or the deadline passes; returns
+    whether it holds. For things that happen on other threads or timers: no test waits
+    a fixed time and hopes. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 20000);
 
 /** Largest sample-to-sample step in any channel: a click shows up as a jump. */
 float largestStep (const juce::AudioBuffer<float>& buffer, int start, int length);

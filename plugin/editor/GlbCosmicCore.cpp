@@ -2,6 +2,7 @@
 
 #include "editor/CoreAnimation.h"
 #include "editor/CoreMeshFormat.h"
+#include "editor/OpenGLSupport.h"
 
 #include "MorvantisAssets.h"
 
@@ -61,12 +62,18 @@ GlbCosmicCore::GlbCosmicCore (juce::AudioProcessorValueTreeState& state, Art art
     setOpaque (true);
     setTooltip ("Oscillator levels energise the aura; filter cutoff controls levitation speed.");
 
+    // Without a 3.2 core context the view stays a plain component painted in its
+    // background colour: a context JUCE cannot create crashes its render thread.
+    if (! canCreateCoreOpenGLContext())
+        return;
+
     context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
     context.setComponentPaintingEnabled (false);
     context.setMultisamplingEnabled (true);
     context.setRenderer (this);
     context.attachTo (*this);
     context.setContinuousRepainting (true);
+    usingOpenGL = true;
 }
 
 GlbCosmicCore::~GlbCosmicCore()
@@ -75,10 +82,17 @@ GlbCosmicCore::~GlbCosmicCore()
     context.detach();
 }
 
-void GlbCosmicCore::paint (juce::Graphics&) {}
+void GlbCosmicCore::paint (juce::Graphics& g)
+{
+    // Only seen without OpenGL: the GL frame covers the component otherwise.
+    g.fillAll (backgroundColour);
+}
 
 juce::Image GlbCosmicCore::readLastFrame()
 {
+    if (! usingOpenGL)
+        return createComponentSnapshot (getLocalBounds());
+
     juce::Image frame;
     context.executeOnGLThread ([this, &frame] (juce::OpenGLContext&)
     {
@@ -87,9 +101,14 @@ juce::Image GlbCosmicCore::readLastFrame()
         if (width < 1 || height < 1)
             return;
 
-        std::vector<juce::uint8> rgba ((size_t) (width * height * 4));
+        // A frame drawn here and read before any swap: what a back buffer holds after a
+        // swap is undefined.
         glBindFramebuffer (GL_FRAMEBUFFER, 0);
-        glReadBuffer (GL_BACK); // the swap keeps the back buffer's content on the renderers we run on
+        renderOpenGL();
+        glFinish();
+
+        std::vector<juce::uint8> rgba ((size_t) (width * height * 4));
+        glReadBuffer (GL_BACK);
         glPixelStorei (GL_PACK_ALIGNMENT, 1);
         glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 
@@ -199,7 +218,9 @@ void GlbCosmicCore::releaseResources()
 
 void GlbCosmicCore::renderOpenGL()
 {
-    glClearColor (6.0f / 255.0f, 10.0f / 255.0f, 26.0f / 255.0f, 1.0f);
+    framesDrawn.fetch_add (1);
+
+    glClearColor (backgroundColour.getFloatRed(), backgroundColour.getFloatGreen(), backgroundColour.getFloatBlue(), 1.0f);
     glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     if (! ready)

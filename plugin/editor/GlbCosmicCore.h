@@ -43,10 +43,21 @@ public:
     /** True while every GL resource of the current context is built (any thread). */
     bool isReady() const noexcept { return ready.load(); }
 
+    /** False where the display offers no OpenGL 3.2 core context: the view then only
+        paints its background colour, and the rest of the editor works as ever. */
+    bool isUsingOpenGL() const noexcept { return usingOpenGL; }
+
+    /** Frames drawn so far by the GL thread (any thread). */
+    int getFramesDrawn() const noexcept { return framesDrawn.load(); }
+
+    /** What the view shows where the core is not drawn. */
+    static constexpr juce::uint32 backgroundArgb = 0xff060a1a;
+
     juce::OpenGLContext& getOpenGLContext() noexcept { return context; }
 
-    /** The last frame drawn, read back from the GL thread (message thread; it waits for
-        the GL thread). For snapshots and tests: it costs a full read of the framebuffer.
+    /** A frame drawn now and read back from the GL thread, or the painted background
+        without OpenGL (message thread; it waits for the GL thread). For snapshots and
+        tests: it costs a frame and a full read of the framebuffer.
     */
     juce::Image readLastFrame();
 
@@ -72,6 +83,9 @@ private:
     juce::uint32 vertexBuffer = 0, indexBuffer = 0;
     int indexCount = 0;
     std::atomic<bool> ready { false };
+    std::atomic<int> framesDrawn { 0 };
+    bool usingOpenGL = false;
+    const juce::Colour backgroundColour { backgroundArgb };
 
     const std::atomic<float>* oscillator1Level;
     const std::atomic<float>* oscillator2Level;

@@ -11,15 +11,51 @@ void styleLabel (juce::Label& label, const juce::String& text, juce::Justificati
     label.setFont (juce::Font (10.0f, juce::Font::plain));
     label.setColour (juce::Label::textColourId, juce::Colour (0xb8dcecff));
 }
+
+/** The slider travels the parameter's own range, skew and step, so a drag moves it
+    exactly as a host's automation lane would. */
+juce::NormalisableRange<double> sliderRangeFor (const juce::RangedAudioParameter& parameter)
+{
+    const auto range = parameter.getNormalisableRange();
+    const auto withEnds = [range] (double start, double end)
+    {
+        auto moved = range;
+        moved.start = (float) start;
+        moved.end = (float) end;
+        return moved;
+    };
+
+    juce::NormalisableRange<double> sliderRange {
+        (double) range.start, (double) range.end,
+        [withEnds] (double start, double end, double normalised) { return (double) withEnds (start, end).convertFrom0to1 ((float) normalised); },
+        [withEnds] (double start, double end, double value) { return (double) withEnds (start, end).convertTo0to1 ((float) value); },
+        [withEnds] (double start, double end, double value) { return (double) withEnds (start, end).snapToLegalValue ((float) value); }
+    };
+    sliderRange.interval = range.interval;
+    sliderRange.skew = range.skew;
+    sliderRange.symmetricSkew = range.symmetricSkew;
+    return sliderRange;
+}
+
+/** One change the host sees as a whole gesture, unless it is part of a drag. */
+void setParameter (juce::RangedAudioParameter& parameter, float normalised, bool insideGesture)
+{
+    if (parameter.getValue() == normalised)
+        return;
+
+    if (! insideGesture)
+        parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalised);
+    if (! insideGesture)
+        parameter.endChangeGesture();
+}
 } // namespace
 
 ParameterControl::~ParameterControl() = default;
 
 void ParameterControl::bind (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& labelText)
 {
-    auto* parameter = state.getParameter (parameterId);
-    if (parameter != nullptr)
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, state.undoManager);
+    parameter = state.getParameter (parameterId);
 
     styleLabel (label, labelText, juce::Justification::centred);
 
@@ -27,10 +63,44 @@ void ParameterControl::bind (juce::AudioProcessorValueTreeState& state, const ju
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 17);
 
     if (parameter != nullptr)
+    {
+        auto* bound = parameter;
+        slider.valueFromTextFunction = [bound] (const juce::String& text) { return (double) bound->convertFrom0to1 (bound->getValueForText (text)); };
+        slider.textFromValueFunction = [bound] (double value) { return bound->getText (bound->convertTo0to1 ((float) value), 0); };
+        slider.setNormalisableRange (sliderRangeFor (*parameter));
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
+        slider.onDragStart = [this] { dragging = true; parameter->beginChangeGesture(); };
+        slider.onDragEnd = [this] { dragging = false; parameter->endChangeGesture(); };
+        slider.onValueChange = [this] { sliderMoved(); };
+        refresh();
+    }
 
     addAndMakeVisible (label);
     addAndMakeVisible (slider);
+}
+
+void ParameterControl::refresh()
+{
+    if (parameter == nullptr)
+        return;
+
+    const auto value = parameter->getValue();
+    if (value == shownValue)
+        return;
+
+    shownValue = value;
+    const juce::ScopedValueSetter<bool> setting (showing, true);
+    slider.setValue (parameter->convertFrom0to1 (value), juce::sendNotificationSync);
+}
+
+void ParameterControl::sliderMoved()
+{
+    if (showing)
+        return;
+
+    setParameter (*parameter, parameter->convertTo0to1 ((float) slider.getValue()), dragging);
+    shownValue = parameter->getValue();
 }
 
 void ParameterControl::resized()
@@ -46,13 +116,37 @@ void ChoiceControl::bind (juce::AudioProcessorValueTreeState& state, const juce:
 {
     styleLabel (label, labelText, juce::Justification::centredLeft);
 
-    if (auto* parameter = state.getParameter (parameterId))
+    parameter = state.getParameter (parameterId);
+    if (parameter != nullptr)
+    {
         comboBox.addItemList (parameter->getAllValueStrings(), 1);
-
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, parameterId, comboBox);
+        refresh();
+        comboBox.onChange = [this] { choiceMade(); };
+    }
 
     addAndMakeVisible (label);
     addAndMakeVisible (comboBox);
+}
+
+void ChoiceControl::refresh()
+{
+    const auto numItems = comboBox.getNumItems();
+    if (parameter == nullptr || numItems < 1)
+        return;
+
+    const auto index = juce::roundToInt (parameter->getValue() * (float) (numItems - 1));
+    if (index != comboBox.getSelectedItemIndex())
+        comboBox.setSelectedItemIndex (index, juce::dontSendNotification);
+}
+
+void ChoiceControl::choiceMade()
+{
+    const auto numItems = comboBox.getNumItems();
+    const auto selected = comboBox.getSelectedItemIndex();
+    if (selected < 0)
+        return;
+
+    setParameter (*parameter, numItems > 1 ? (float) selected / (float) (numItems - 1) : 0.0f, false);
 }
 
 void ChoiceControl::resized()

@@ -5,7 +5,13 @@
 namespace morvantis
 {
 
-/** A labelled rotary knob with a value box, bound to one parameter. Message thread only. */
+/** A labelled rotary knob with a value box, bound to one parameter. Message thread only.
+
+    The knob sets its parameter directly; it follows changes made elsewhere (host
+    automation, programs, restored state) when refresh() reads the parameter, which the
+    editor does on its timer. Nothing is registered with the parameter, so a change on
+    the audio thread never runs, locks or allocates anything here.
+*/
 class ParameterControl : public juce::Component
 {
 public:
@@ -15,14 +21,27 @@ public:
     /** Binds the knob to the parameter with this ID; without such a parameter it stays inert. */
     void bind (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& labelText);
 
+    /** Shows the parameter's current value if it has changed since the last look. */
+    void refresh();
+
+    bool isBound() const noexcept { return parameter != nullptr; }
+
     void resized() override;
 
     juce::Label label;
     juce::Slider slider;
-    std::unique_ptr<juce::SliderParameterAttachment> attachment; // declared last: it goes before the slider
+
+private:
+    void sliderMoved();
+
+    juce::RangedAudioParameter* parameter = nullptr;
+    float shownValue = -1.0f; // normalised
+    bool showing = false, dragging = false;
 };
 
-/** A labelled drop-down list of one choice parameter's choices. Message thread only. */
+/** A labelled drop-down list of one choice parameter's choices. Message thread only;
+    it follows its parameter through refresh(), as ParameterControl does.
+*/
 class ChoiceControl : public juce::Component
 {
 public:
@@ -31,11 +50,20 @@ public:
 
     void bind (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& labelText);
 
+    /** Shows the parameter's current choice if it has changed since the last look. */
+    void refresh();
+
+    bool isBound() const noexcept { return parameter != nullptr; }
+
     void resized() override;
 
     juce::Label label;
     juce::ComboBox comboBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+
+private:
+    void choiceMade();
+
+    juce::RangedAudioParameter* parameter = nullptr;
 };
 
 } // namespace morvantis

@@ -89,10 +89,28 @@ MorvantisSynthAudioProcessorEditor::MorvantisSynthAudioProcessorEditor (Morvanti
     addAndMakeVisible (core);
     stars = makeStarField();
     resized();
+    startTimerHz (refreshRateHz);
+}
+
+void MorvantisSynthAudioProcessorEditor::refreshFromProcessor()
+{
+    for (const auto* group : { &osc1Choices, &osc2Choices, &subNoiseChoices, &filterChoices })
+        for (const auto& control : *group)
+            control->refresh();
+
+    for (const auto* group : { &osc1Controls, &osc2Controls, &subNoiseControls, &filterControls, &ampControls })
+        for (const auto& control : *group)
+            control->refresh();
+
+    // A host may change the program too, from its own program list.
+    const auto programId = processorRef.getCurrentProgram() + 1;
+    if (presetBox.getSelectedId() != programId)
+        presetBox.setSelectedId (programId, juce::dontSendNotification);
 }
 
 MorvantisSynthAudioProcessorEditor::~MorvantisSynthAudioProcessorEditor()
 {
+    stopTimer();
     setLookAndFeel (nullptr);
 }
 

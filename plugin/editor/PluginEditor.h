@@ -15,10 +15,13 @@ namespace morvantis
 /** The plug-in window: six panels of labelled controls on a star field, the 3D core
     and the factory program list. Resizable between 760 x 520 and 1680 x 1080.
 
-    Message thread only; it has no timer and no listener of its own: the controls
-    follow their parameters through their bindings and the core animates itself.
+    Message thread only. It listens to nothing: a parameter changed on the audio
+    thread must not run, lock or allocate anything of the editor's, so a timer reads
+    the parameters and the current program instead, and the controls and the program
+    list follow within a frame. The core animates itself on its GL thread.
 */
-class MorvantisSynthAudioProcessorEditor : public juce::AudioProcessorEditor
+class MorvantisSynthAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                           private juce::Timer
 {
 public:
     explicit MorvantisSynthAudioProcessorEditor (MorvantisSynthAudioProcessor&);
@@ -26,6 +29,12 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    /** Brings every control and the program list up to date with the processor (the timer's work). */
+    void refreshFromProcessor();
+
+    /** Times a second the editor looks at the parameters. */
+    static constexpr int refreshRateHz = 30;
 
     static constexpr int numStars = 72;
 
@@ -57,6 +66,7 @@ public:
     const ParameterControls& getAmpControls() const noexcept { return ampControls; }
 
 private:
+    void timerCallback() override { refreshFromProcessor(); }
     void addControl (ParameterControls& group, const char* parameterId, const char* labelText);
     void addChoice (ChoiceControls& group, const char* parameterId, const char* labelText);
     void paintSection (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title) const;
