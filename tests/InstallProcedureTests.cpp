@@ -223,7 +223,7 @@ class FileManagerMoves : public ::testing::TestWithParam<bool>
 {
 };
 
-int refuseOneStepRename (const fs::path&, const fs::path&) { return EINVAL; }
+static int refuseOneStepRename (const fs::path&, const fs::path&) { return EINVAL; }
 
 // On a file system that refuses the one-step rename (EINVAL on NFS and FUSE) the
 // fallback makes the same promise: it moves, and it never replaces.

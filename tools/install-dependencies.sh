@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     lv2-dev lilv-utils
     xvfb xauth
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (const auto header = morvantis::readCoreMeshHeader (data, size))

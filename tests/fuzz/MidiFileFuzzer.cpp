@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     juce::MidiMessageSequence events;

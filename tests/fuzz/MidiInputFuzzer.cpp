@@ -44,6 +44,8 @@ void render (morvantis::MorvantisSynthAudioProcessor& processor, juce::AudioBuff
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& processor = instrument();

@@ -42,6 +42,8 @@ void checkConsistent (morvantis::MorvantisSynthAudioProcessor& processor)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& processor = instrument();

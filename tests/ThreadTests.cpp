@@ -1,0 +1,250 @@
+// The processor from several threads at once, as hosts drive it: an audio thread
+// rendering with random MIDI and automation, beside threads that change programs, save
+// and restore state and read parameters. Built with ThreadSanitizer too (./test.sh).
+
+#include "TestHelpers.h"
+
+#include "editor/PluginEditor.h"
+#include "presets/PresetBank.h"
+
+#include <atomic>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace morvantis::test
+{
+namespace
+{
+std::vector<float> rawValues (MorvantisSynthAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (const auto* id : parameterIds)
+        values.push_back (processor.getValueTreeState().getRawParameterValue (id)->load());
+    return values;
+}
+
+/** Records every value each parameter is given, from whichever thread gives it. */
+struct ChangeRecorder : juce::AudioProcessorParameter::Listener
+{
+    explicit ChangeRecorder (MorvantisSynthAudioProcessor& p) : processor (p), seen ((size_t) p.getParameters().size())
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~ChangeRecorder() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float value) override { seen[(size_t) index].push_back (value); }
+    void parameterGestureChanged (int, bool) override {}
+
+    MorvantisSynthAudioProcessor& processor;
+    std::vector<std::vector<float>> seen; // normalised
+};
+} // namespace
+
+TEST (Threads, AProgramChangeMovesEachParameterOnceFromItsOldToItsNewValue)
+{
+    MorvantisSynthAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 128);
+    processor.prepareToPlay (48000.0, 128);
+
+    for (auto [from, to] : { std::pair { 23, 11 }, std::pair { 113, 4 }, std::pair { 4, 40 } })
+    {
+        SCOPED_TRACE (juce::String (from) + " -> " + juce::String (to));
+        processor.setCurrentProgram (from);
+        const auto before = rawValues (processor);
+
+        MorvantisSynthAudioProcessor reference;
+        reference.setCurrentProgram (to);
+        const auto after = rawValues (reference);
+
+        // Beside the change, the audio thread keeps reading the parameters as it renders.
+        std::atomic<bool> changing { true };
+        std::atomic<int> strays { 0 }, looks { 0 };
+        std::thread audioThread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 128);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            do
+            {
+                processor.processBlock (buffer, midi);
+                midi.clear();
+                const auto now = rawValues (processor);
+                for (size_t i = 0; i < now.size(); ++i)
+                    if (now[i] != before[i] && now[i] != after[i])
+                        ++strays;
+                ++looks;
+            } while (changing);
+        });
+
+        {
+            ChangeRecorder recorder (processor);
+            processor.setCurrentProgram (to);
+            changing = false;
+            audioThread.join();
+
+            // Told to the host exactly once per parameter, with its new value.
+            for (size_t i = 0; i < recorder.seen.size(); ++i)
+            {
+                const auto* parameter = processor.getParameters()[(int) i];
+                ASSERT_EQ (recorder.seen[i].size(), 1u) << parameterIds[i];
+                EXPECT_NEAR (recorder.seen[i][0], parameter->getValue(), 1.0e-6f) << parameterIds[i];
+            }
+        }
+
+        EXPECT_EQ (strays.load(), 0) << "over " << looks.load() << " looks";
+        EXPECT_EQ (rawValues (processor), after);
+        EXPECT_EQ (processor.getCurrentProgram(), to);
+    }
+}
+
+TEST (Threads, RenderingBesideProgramChangesStateRestoresAndReaders)
+{
+    MorvantisSynthAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::MemoryBlock savedProgram;
+    processor.setCurrentProgram (7);
+    processor.getStateInformation (savedProgram);
+
+    std::atomic<bool> rendering { true };
+    std::atomic<int> badBlocks { 0 };
+    constexpr int blocks = 1500; // 8 s of audio
+
+    std::thread audioThread ([&]
+    {
+        std::mt19937 random (99);
+        std::uniform_int_distribution<int> note (30, 90), what (0, 9), parameter (0, 36);
+        std::uniform_real_distribution<float> value (0.0f, 1.0f);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        const auto& parameters = processor.getParameters();
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            midi.clear();
+            switch (what (random))
+            {
+                case 0: case 1: case 2: midi.addEvent (juce::MidiMessage::noteOn (1, note (random), (juce::uint8) 100), 17); break;
+                case 3: case 4: midi.addEvent (juce::MidiMessage::noteOff (1, note (random)), 100); break;
+                case 5: parameters[parameter (random)]->setValueNotifyingHost (value (random)); break; // host automation
+                case 6: midi.addEvent (juce::MidiMessage::pitchWheel (1, (int) (value (random) * 16383)), 3); break;
+                default: break;
+            }
+            processor.processBlock (buffer, midi);
+            if (! allFinite (buffer) || peakAbs (buffer) > 1.0f)
+                ++badBlocks;
+        }
+        rendering = false;
+    });
+
+    // What hosts and the editor do meanwhile, each on a thread of its own.
+    std::thread programs ([&]
+    {
+        for (int program = 0; rendering; program = (program + 37) % PresetBank::size())
+        {
+            processor.setCurrentProgram (program);
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    });
+    std::thread states ([&]
+    {
+        while (rendering)
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            processor.setStateInformation (savedProgram.getData(), (int) savedProgram.getSize());
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+    std::atomic<double> sum { 0.0 };
+    std::thread readers ([&]
+    {
+        while (rendering)
+        {
+            double total = processor.getCurrentProgram() + processor.getTailLengthSeconds();
+            for (auto* parameter : processor.getParameters())
+                total += parameter->getValue();
+            sum = total;
+            std::this_thread::yield();
+        }
+    });
+
+    // The message thread keeps running too (the state object's timer, the wrappers).
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rendering.load(); }, 600000));
+    audioThread.join();
+    programs.join();
+    states.join();
+    readers.join();
+
+    EXPECT_EQ (badBlocks.load(), 0);
+    EXPECT_TRUE (std::isfinite (sum.load()));
+    for (const auto value : rawValues (processor))
+        EXPECT_TRUE (std::isfinite (value));
+}
+
+TEST (Threads, TheEditorOpensResizesAndClosesBesideRenderingAndAutomation)
+{
+    MorvantisSynthAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> rendering { true };
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const auto& parameters = processor.getParameters();
+        for (int block = 0; rendering; ++block)
+        {
+            midi.clear();
+            if (block % 40 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 24, (juce::uint8) 90), 0);
+            parameters[block % parameters.size()]->setValueNotifyingHost ((float) (block % 101) / 100.0f);
+            processor.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    });
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        juce::DocumentWindow window ("Host", juce::Colours::black, juce::DocumentWindow::closeButton);
+        window.setUsingNativeTitleBar (false);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+
+        auto& cosmic = dynamic_cast<MorvantisSynthAudioProcessorEditor&> (*editor);
+        const auto drawn = [&] { return ! cosmic.getCore().isUsingOpenGL() || cosmic.getCore().getFramesDrawn() > 2; };
+        EXPECT_TRUE (pumpMessagesUntil (drawn, 60000));
+
+        for (auto size : { juce::Point<int> (760, 520), juce::Point<int> (1680, 1080), juce::Point<int> (1000, 700) })
+        {
+            editor->setSize (size.x, size.y);
+            const auto frames = cosmic.getCore().getFramesDrawn();
+            pumpMessagesUntil ([&] { return ! cosmic.getCore().isUsingOpenGL() || cosmic.getCore().getFramesDrawn() > frames + 1; }, 60000);
+        }
+
+        cosmic.getPresetBox().setSelectedId (10 + round, juce::sendNotificationSync);
+        cosmic.refreshFromProcessor();
+
+        window.clearContentComponent();
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    rendering = false;
+    audioThread.join();
+}
+
+} // namespace morvantis::test
