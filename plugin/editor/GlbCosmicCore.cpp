@@ -82,6 +82,18 @@ GlbCosmicCore::~GlbCosmicCore()
     context.detach();
 }
 
+void GlbCosmicCore::resized()
+{
+    // The GL thread must not read the component's bounds while the message thread changes them.
+    viewSize = ((uint64_t) (uint32_t) getWidth() << 32) | (uint32_t) getHeight();
+}
+
+std::pair<int, int> GlbCosmicCore::sizeForGlThread() const noexcept
+{
+    const auto size = viewSize.load();
+    return { (int) (uint32_t) (size >> 32), (int) (uint32_t) size };
+}
+
 void GlbCosmicCore::paint (juce::Graphics& g)
 {
     // Only seen without OpenGL: the GL frame covers the component otherwise.
@@ -97,7 +109,8 @@ juce::Image GlbCosmicCore::readLastFrame()
     context.executeOnGLThread ([this, &frame] (juce::OpenGLContext&)
     {
         const auto scale = context.getRenderingScale();
-        const auto width = juce::roundToInt (getWidth() * scale), height = juce::roundToInt (getHeight() * scale);
+        const auto [viewWidth, viewHeight] = sizeForGlThread();
+        const auto width = juce::roundToInt (viewWidth * scale), height = juce::roundToInt (viewHeight * scale);
         if (width < 1 || height < 1)
             return;
 
@@ -226,7 +239,7 @@ void GlbCosmicCore::renderOpenGL()
     if (! ready)
         return;
 
-    const auto width = getWidth(), height = getHeight();
+    const auto [width, height] = sizeForGlThread();
     const auto scale = (float) context.getRenderingScale();
     glViewport (0, 0, juce::roundToInt (scale * (float) width), juce::roundToInt (scale * (float) height));
 

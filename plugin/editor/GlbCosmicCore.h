@@ -39,6 +39,7 @@ public:
     ~GlbCosmicCore() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
 
     /** True while every GL resource of the current context is built (any thread). */
     bool isReady() const noexcept { return ready.load(); }
@@ -69,6 +70,9 @@ private:
     void renderOpenGL() override;
     void openGLContextClosing() override;
 
+    /** Width and height in logical pixels, as last laid out (any thread). */
+    std::pair<int, int> sizeForGlThread() const noexcept;
+
     bool createShader();
     bool loadModel();
     void releaseResources();
@@ -84,6 +88,7 @@ private:
     int indexCount = 0;
     std::atomic<bool> ready { false };
     std::atomic<int> framesDrawn { 0 };
+    std::atomic<uint64_t> viewSize { 0 }; // width << 32 | height
     bool usingOpenGL = false;
     const juce::Colour backgroundColour { backgroundArgb };
 
