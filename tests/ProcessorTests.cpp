@@ -162,9 +162,6 @@ TEST (Processor, SoftClipperNeverExceedsFullScale)
     EXPECT_TRUE (allFinite (out));
     EXPECT_LE (peakAbs (out), 1.0f);
     EXPECT_GT (peakAbs (out), 0.9f);
-
-    EXPECT_NEAR (std::tanh (0.5f), 0.4621f, 1.0e-4f);
-    EXPECT_NEAR (std::tanh (2.0f), 0.9640f, 1.0e-4f);
 }
 
 TEST (Processor, MonoAndStereoOutputs)

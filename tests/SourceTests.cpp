@@ -2,11 +2,42 @@
 
 #include "synth/NoiseGenerator.h"
 #include "synth/OscillatorBank.h"
+#include "synth/SoftClip.h"
 
 #include <cmath>
 
 namespace morvantis::test
 {
+
+TEST (SoftClip, FollowsTanhThroughBothBranchesAndSaturates)
+{
+    // The stated accuracy: within 1e-6 of tanh relative to its value (about -120 dB),
+    // odd, never beyond +-1, and exactly +-1 far out.
+    std::vector<double> inputs { 0.0, 1.0e-30, 1.0e-8, 0.000244140625, 0.00048828125, 0.00048828126, 1.0e-3,
+                                 0.1, 0.5, 1.0, 2.0, 5.0, 9.0, 9.1, 9.2, 20.0, 1.0e10 };
+    for (double x = 1.0e-7; x < 30.0; x *= 1.0013)
+        inputs.push_back (x);
+    std::sort (inputs.begin(), inputs.end());
+
+    float previous = -2.0f;
+    for (auto x : inputs)
+    {
+        const auto xf = (float) x;
+        const auto expected = std::tanh ((double) xf);
+        const auto y = softClip (xf);
+        ASSERT_LE (std::abs (y - expected), 1.0e-6 * std::abs (expected) + 1.0e-30) << "x = " << xf;
+        ASSERT_EQ (softClip (-xf), -y) << "x = " << xf;
+        ASSERT_LE (std::abs (y), 1.0f);
+        ASSERT_GE (y, previous) << "x = " << xf; // never falls as the input rises
+        previous = y;
+    }
+
+    EXPECT_NEAR (softClip (0.5f), 0.4621172f, 1.0e-6f);
+    EXPECT_NEAR (softClip (2.0f), 0.9640276f, 1.0e-6f);
+    EXPECT_EQ (softClip (50.0f), 1.0f);
+    EXPECT_EQ (softClip (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_EQ (softClip (std::numeric_limits<float>::infinity()), 1.0f);
+}
 
 TEST (NoiseGenerator, SeedsAndFirstValue)
 {

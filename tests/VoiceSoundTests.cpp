@@ -57,6 +57,10 @@ double zeroCrossingFrequency (const juce::AudioBuffer<float>& buffer, int channe
     return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
 }
 
+/** The cutoff of the wide-open low-pass the tests use as their yardstick: 20 kHz, or
+    0.45 x the rate where that is lower. */
+double openCutoff (double sampleRate) { return std::min (20000.0, 0.45 * sampleRate); }
+
 double cents (double ratio) { return 1200.0 * std::log2 (ratio); }
 
 double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
@@ -77,15 +81,17 @@ void plainSine (ProcessorHarness& harness, float level = 0.01f)
 TEST (VoiceSound, FilterModesFollowTheStateVariableResponse)
 {
     constexpr double rate = 48000.0;
-    const auto measure = [] (int type, float cutoff, float resonance, int note)
+    // A note number and oscillator 1's octave together reach any pitch up to 20 kHz.
+    const auto measure = [] (int type, float cutoff, float resonance, int note, int octave)
     {
         ProcessorHarness harness (rate, 512);
         plainSine (harness);
+        harness.set ("osc1Octave", (float) octave);
         harness.set ("filterType", (float) type);
         harness.set ("filterCutoff", cutoff);
         harness.set ("filterResonance", resonance);
         const auto out = harness.render (19200, { noteOn (0, note, 127) });
-        return amplitudeAt (out, 0, 4800, 14400, noteHz (note), rate);
+        return amplitudeAt (out, 0, 4800, 14400, noteHz (note + 12 * octave), rate);
     };
 
     struct Case { int type; float cutoff, resonance; };
@@ -97,19 +103,22 @@ TEST (VoiceSound, FilterModesFollowTheStateVariableResponse)
     for (const auto& c : cases)
         for (double multiple : { 0.25, 1.0, 2.5 })
         {
-            // The note nearest the frequency wanted; the response is worked out at the note's own pitch.
-            const auto note = (int) std::lround (69.0 + 12.0 * std::log2 (c.cutoff * multiple / 440.0));
+            // The pitch nearest the frequency wanted; the response is worked out at that pitch.
+            const auto pitch = (int) std::lround (69.0 + 12.0 * std::log2 (c.cutoff * multiple / 440.0));
+            const auto octave = pitch > 120 ? 2 : 0;
+            const auto note = pitch - 12 * octave;
+            const auto frequency = noteHz (pitch);
             SCOPED_TRACE (juce::String (names[c.type]) + " at " + juce::String (c.cutoff) + " Hz, resonance "
-                          + juce::String (c.resonance) + ", note " + juce::String (note));
+                          + juce::String (c.resonance) + ", " + juce::String (frequency) + " Hz");
 
-            // Against the same note through the low-pass wide open, so the fixed gains of the
+            // Against the same pitch through the low-pass wide open, so the fixed gains of the
             // output stages cancel.
-            const auto reference = measure (0, 20000.0f, 0.707f, note) / svfGain (0, noteHz (note), 0.45 * rate, 0.707, rate);
-            const auto gain = measure (c.type, c.cutoff, c.resonance, note) / reference;
-            const auto expected = svfGain (c.type, noteHz (note), c.cutoff, c.resonance, rate);
+            const auto reference = measure (0, 20000.0f, 0.707f, note, octave) / svfGain (0, frequency, openCutoff (rate), 0.707, rate);
+            const auto gain = measure (c.type, c.cutoff, c.resonance, note, octave) / reference;
+            const auto expected = svfGain (c.type, frequency, c.cutoff, c.resonance, rate);
 
             const auto db = [] (double g) { return 20.0 * std::log10 (g); };
-            EXPECT_NEAR (db (gain), db (expected), expected > 0.01 ? 0.05 : 0.5);
+            EXPECT_NEAR (db (gain), db (expected), expected > 0.01 ? 0.05 : 0.5) << "reference " << reference;
         }
 }
 
@@ -174,10 +183,13 @@ TEST (VoiceSound, OscillatorTwoSubAndNoiseThroughTheVoice)
         const auto noise = render ({ { "noiseLevel", 0.01f }, { "noiseSpread", width } }, 57);
         double power = 0.0;
         for (int k = 1; k < 2000; ++k)
-            power += std::pow (svfGain (0, (k + 0.5) * rate / 4000.0, 0.45 * rate, 0.707, rate), 2.0) / 2000.0;
-        const auto expectedRms = 0.01 / std::sqrt (3.0) * std::sqrt (power);
-        const auto measuredRms = noise.getRMSLevel (0, 4800, 38400) / (unit / 0.01 * 0.01 / 0.01) * 0.01;
-        EXPECT_NEAR (measuredRms / expectedRms, 1.0, 0.03);
+            power += std::pow (svfGain (0, (k + 0.5) * rate / 4000.0, openCutoff (rate), 0.707, rate), 2.0) / 2000.0;
+        // The output stages' fixed gain, from the yardstick.
+        const auto outputGain = unit / (0.01 * svfGain (0, 220.0, openCutoff (rate), 0.707, rate));
+        // Each channel mixes two independent streams, (1 - width) and width of each.
+        const auto widthFactor = std::hypot (1.0 - width, (double) width);
+        const auto expectedRms = outputGain * 0.01 / std::sqrt (3.0) * widthFactor * std::sqrt (power);
+        EXPECT_NEAR (noise.getRMSLevel (0, 4800, 38400) / expectedRms, 1.0, 0.03);
 
         double lr = 0.0, ll = 0.0, rr = 0.0;
         for (int i = 4800; i < 43200; ++i)
