@@ -286,6 +286,41 @@ TEST (StateSerializer, ElementsOfAnyTypeCarryingAParameterIdAreReadSafely)
         EXPECT_EQ (processor.getParameterReferences().reverbSize->load(), 0.5f);
 }
 
+TEST (StateSerializer, EverySeedAndFindingOfTheFuzzerRestoresConsistently)
+{
+    // What the state fuzzer checks, on its seeds and past findings: a rejected block
+    // changes nothing; an accepted one saves, and restores to exactly the same values.
+    const auto corpus = juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("state");
+    const auto files = corpus.findChildFiles (juce::File::findFiles, false, "*.state");
+    ASSERT_FALSE (files.isEmpty());
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock input;
+        ASSERT_TRUE (file.loadFileAsData (input));
+
+        MorvantisSynthAudioProcessor processor;
+        processor.setCurrentProgram ((int) (input.getSize() % 114));
+        const auto before = snapshot (processor);
+
+        if (! processor.restoreState (input.getData(), (int) input.getSize()))
+        {
+            EXPECT_EQ (snapshot (processor), before);
+            continue;
+        }
+
+        const auto restored = snapshot (processor);
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        processor.setCurrentProgram ((int) ((input.getSize() + 57) % 114));
+        ASSERT_TRUE (processor.restoreState (saved.getData(), (int) saved.getSize()));
+        const auto again = snapshot (processor);
+        for (size_t i = 0; i < again.size(); ++i)
+            EXPECT_EQ (again[i], restored[i]) << parameterIds[i];
+    }
+}
+
 TEST (StateSerializer, CurrentProgramSurvivesARestore)
 {
     MorvantisSynthAudioProcessor older;

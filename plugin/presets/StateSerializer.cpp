@@ -1,5 +1,6 @@
 #include "presets/StateSerializer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -127,6 +128,28 @@ void normaliseValues (juce::ValueTree& tree)
     }
 }
 
+/** XML with an attribute given twice reaches the tree twice: the state object reads the
+    first, but a save keeps only the last, so the values would change on the next load.
+    The first, the one in use, is kept.
+*/
+void dropRepeatedProperties (juce::ValueTree& element)
+{
+    std::vector<std::pair<juce::Identifier, juce::var>> kept;
+    for (int i = 0; i < element.getNumProperties(); ++i)
+    {
+        const auto name = element.getPropertyName (i);
+        if (std::none_of (kept.begin(), kept.end(), [&name] (const auto& property) { return property.first == name; }))
+            kept.emplace_back (name, element.getProperty (name));
+    }
+
+    if ((int) kept.size() == element.getNumProperties())
+        return;
+
+    element.removeAllProperties (nullptr);
+    for (const auto& [name, value] : kept)
+        element.setProperty (name, value, nullptr);
+}
+
 /** A block from before a parameter existed has no element for it: that parameter
     keeps the value it has now instead of jumping to its default.
 */
@@ -171,6 +194,9 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     if (! tree.isValid())
         return false;
 
+    dropRepeatedProperties (tree);
+    for (auto child : tree)
+        dropRepeatedProperties (child);
     normaliseValues (tree);
     addMissingParameters (tree, state);
     state.replaceState (tree);

@@ -1,0 +1,171 @@
+#include "reference/ReferenceEngine.h"
+
+namespace morvantis::reference
+{
+namespace
+{
+/** True for a whole channel or system message of up to three bytes. Anything else is
+    skipped: a truncated message (a two-byte note-on, say) would be read past its end,
+    a stray data byte has no status, and sysex means nothing here.
+*/
+bool isCompleteShortMessage (const juce::uint8* data, int numBytes) noexcept
+{
+    if (data == nullptr || numBytes < 1 || numBytes > 3)
+        return false;
+
+    const auto status = data[0];
+    if (status < 0x80 || status == 0xf0 || status == 0xf7)
+        return false;
+
+    const auto length = juce::MidiMessage::getMessageLengthFromFirstByte (status);
+    if (numBytes < length)
+        return false;
+
+    for (int i = 1; i < length; ++i)
+        if (data[i] >= 0x80)
+            return false;
+
+    return true;
+}
+} // namespace
+
+ReferenceEngine::ReferenceEngine (const ParameterReferences& parameters)
+{
+    for (size_t i = 0; i < voices.size(); ++i)
+        voices[i] = std::make_unique<ReferenceVoice> (parameters, (int) i);
+
+    pitchWheelPositions.fill (8192);
+    sustainPedalDown.fill (false);
+}
+
+void ReferenceEngine::prepare (double sampleRate, int maximumBlockSize, int numOutputChannels)
+{
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (0, maximumBlockSize),
+                                        (juce::uint32) std::clamp (numOutputChannels, 1, 2) };
+
+    for (auto& voice : voices)
+        voice->prepare (spec);
+}
+
+void ReferenceEngine::reset() noexcept
+{
+    for (auto& voice : voices)
+        voice->stopImmediately();
+
+    pitchWheelPositions.fill (8192);
+    sustainPedalDown.fill (false);
+    noteCounter = 0;
+}
+
+void ReferenceEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    int position = 0;
+
+    for (const auto event : midi)
+    {
+        const auto eventPosition = event.samplePosition;
+        const auto cutPoint = position > eventPosition ? position : juce::jmin (eventPosition, numSamples);
+
+        renderVoices (buffer, position, cutPoint - position);
+        position = cutPoint;
+
+        // Longer messages (sysex) are ignored anyway, and building one would allocate.
+        if (! isCompleteShortMessage (event.data, event.numBytes))
+            continue;
+
+        handleMidiMessage (juce::MidiMessage (event.data, event.numBytes, (double) eventPosition));
+    }
+
+    renderVoices (buffer, position, numSamples - position);
+}
+
+void ReferenceEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    for (auto& voice : voices)
+        if (voice->active)
+            voice->renderNextBlock (buffer, startSample, numSamples);
+}
+
+void ReferenceEngine::handleMidiMessage (const juce::MidiMessage& message) noexcept
+{
+    const auto channel = message.getChannel();
+    const auto slot = slotFor (channel);
+
+    if (message.isNoteOn (false))
+    {
+        if (auto* voice = findVoiceToStart())
+            voice->startNote (channel, message.getNoteNumber(), message.getFloatVelocity(),
+                              pitchWheelPositions[slot], ++noteCounter);
+    }
+    else if (message.isNoteOff (true))
+    {
+        const auto note = message.getNoteNumber();
+        forActiveVoicesOnChannel (channel, [&] (ReferenceVoice& voice)
+        {
+            if (voice.currentNote == note)
+                voice.noteReleased (sustainPedalDown[slot]);
+        });
+    }
+    else if (message.isPitchWheel())
+    {
+        const auto value = message.getPitchWheelValue();
+        pitchWheelPositions[slot] = value;
+        forActiveVoicesOnChannel (channel, [value] (ReferenceVoice& voice) { voice.pitchWheelMoved (value); });
+    }
+    else if (message.isController())
+    {
+        switch (message.getControllerNumber())
+        {
+            case 123: // all notes off: released even with the pedal down
+                forActiveVoicesOnChannel (channel, [] (ReferenceVoice& voice) { voice.noteReleased (false); });
+                break;
+
+            case 120: // all sound off
+                forActiveVoicesOnChannel (channel, [] (ReferenceVoice& voice) { voice.stopImmediately(); });
+                break;
+
+            case 64: // sustain pedal: values 64 and above hold
+            {
+                const auto wasDown = sustainPedalDown[slot];
+                const auto isDown = message.getControllerValue() > 63;
+                sustainPedalDown[slot] = isDown;
+
+                if (wasDown && ! isDown)
+                    forActiveVoicesOnChannel (channel, [] (ReferenceVoice& voice) { voice.releaseSustain(); });
+                break;
+            }
+
+            default:
+                break;
+        }
+    }
+}
+
+ReferenceVoice* ReferenceEngine::findVoiceToStart() noexcept
+{
+    for (auto& voice : voices)
+        if (! voice->active)
+            return voice.get();
+
+    ReferenceVoice* oldest = voices.front().get();
+
+    for (auto& voice : voices)
+        if (voice->noteTimestamp < oldest->noteTimestamp)
+            oldest = voice.get();
+
+    return oldest;
+}
+
+int ReferenceEngine::getNumActiveVoices() const noexcept
+{
+    int count = 0;
+    for (auto& voice : voices)
+        count += voice->active ? 1 : 0;
+    return count;
+}
+
+} // namespace morvantis::reference
