@@ -164,6 +164,51 @@ TEST (Processor, SoftClipperNeverExceedsFullScale)
     EXPECT_GT (peakAbs (out), 0.9f);
 }
 
+TEST (Processor, NoDcReachesTheOutputAndTheBassIsKept)
+{
+    const auto dcDb = [] (const juce::AudioBuffer<float>& out, int channel, int start, int length)
+    {
+        double sum = 0.0;
+        for (int i = start; i < start + length; ++i)
+            sum += out.getSample (channel, i);
+        return 20.0 * std::log10 (std::abs (sum / length) + 1.0e-12);
+    };
+
+    // "05 Lunar Glass": a sine and its octave, driven and reverberated, is asymmetric.
+    {
+        ProcessorHarness harness;
+        harness.processor.setCurrentProgram (4);
+        const auto out = harness.render (4 * 48000, { noteOn (0, 60), noteOn (0, 64), noteOn (0, 67) });
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_GT (rmsDb (out, channel, 48000, 3 * 48000), -30.0f);
+            EXPECT_LT (dcDb (out, channel, 48000, 3 * 48000), -60.0) << "channel " << channel;
+        }
+    }
+
+    // A narrow pulse is mostly DC (at the default output level, which the clipper leaves nearly linear).
+    {
+        ProcessorHarness harness;
+        for (auto [id, value] : { std::pair { "osc1Wave", 4.0f }, { "osc1PulseWidth", 0.05f }, { "osc2Level", 0.0f },
+                                  { "subLevel", 0.0f } })
+            harness.set (id, value);
+        const auto out = harness.render (3 * 48000, { noteOn (0, 45) });
+        EXPECT_LT (dcDb (out, 0, 48000, 2 * 48000), -60.0);
+    }
+
+    // A 41 Hz sine keeps its level: the blocker sits far below anything musical.
+    {
+        ProcessorHarness harness;
+        for (auto [id, value] : { std::pair { "osc1Wave", 0.0f }, { "osc1Level", 0.01f }, { "osc2Level", 0.0f },
+                                  { "subLevel", 0.0f }, { "reverbMix", 0.0f }, { "masterLevel", 0.0f },
+                                  { "ampAttack", 0.001f }, { "ampDecay", 0.001f }, { "ampSustain", 1.0f } })
+            harness.set (id, value);
+        const auto out = harness.render (3 * 48000, { noteOn (0, 28, 127) });
+        // The dry path doubles the voice (JUCE's reverb scales its dry level by 2).
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (out.getRMSLevel (0, 48000, 2 * 48000) * std::sqrt (2.0f) / 0.02f), 0.0f, 0.1f);
+    }
+}
+
 TEST (Processor, MonoAndStereoOutputs)
 {
     ProcessorHarness mono (48000.0, 512, 1);

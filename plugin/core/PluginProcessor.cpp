@@ -33,6 +33,7 @@ const juce::String MorvantisSynthAudioProcessor::getName() const
 void MorvantisSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     engine.prepare (sampleRate, samplesPerBlock, juce::jmax (1, getTotalNumOutputChannels()));
+    dcBlocker.prepare (sampleRate);
     masterGain.reset (sampleRate, masterRampSeconds);
     masterGain.setCurrentAndTargetValue (targetMasterGain());
     reverb.setSampleRate (sampleRate);
@@ -41,6 +42,7 @@ void MorvantisSynthAudioProcessor::prepareToPlay (double sampleRate, int samples
 void MorvantisSynthAudioProcessor::releaseResources()
 {
     engine.reset();
+    dcBlocker.reset();
     reverb.reset();
 }
 
@@ -69,6 +71,7 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
 
     buffer.clear();
     engine.render (buffer, midi);
+    dcBlocker.process (buffer);
 
     const auto& p = parameterRefs;
     reverb.setParameters (reverbParametersFor (readRaw (p.reverbSize), readRaw (p.reverbDamping),

@@ -2,6 +2,7 @@
 
 #include "core/ParameterLayout.h"
 #include "core/ParameterReferences.h"
+#include "synth/DcBlocker.h"
 #include "synth/SynthEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,6 +65,7 @@ private:
     juce::AudioProcessorValueTreeState valueTreeState;
     ParameterReferences parameterRefs;
     SynthEngine engine;
+    DcBlocker dcBlocker;
     juce::SmoothedValue<float> masterGain;
     juce::Reverb reverb;
     std::atomic<int> currentProgram { 0 }; // set by host threads and the editor, read by any
