@@ -185,6 +185,47 @@ TEST_F (EngineFixture, ResetClearsEverything)
 }
 
 
+TEST (EngineSteal, TakingOverAVoiceFadesItsOldNoteNoSharperThanANoteOn)
+{
+    // Sixteen held sines fill the pool; the seventeenth note takes the oldest voice. Above
+    // 3 kHz (where a click lives and these low sines do not) the moment of the steal may
+    // hold no more than an ordinary note-on does.
+    ProcessorHarness harness (48000.0, 256);
+    for (auto [id, value] : { std::pair { "osc1Wave", 0.0f }, { "osc2Level", 0.0f }, { "subLevel", 0.0f },
+                              { "reverbMix", 0.0f }, { "ampSustain", 1.0f } })
+        harness.set (id, value);
+
+    constexpr int spacing = 4800, steal = 16 * spacing + 1234, ordinary = 15 * spacing;
+    std::vector<TimedEvent> events;
+    for (int i = 0; i < 16; ++i)
+        events.push_back (noteOn (i * spacing, 36 + i));
+    events.push_back (noteOn (steal, 60));
+    auto out = harness.render (steal + 9600, events);
+    EXPECT_EQ (harness.processor.getEngine().getNumActiveVoices(), 16);
+
+    juce::AudioBuffer<float> high (1, out.getNumSamples());
+    high.copyFrom (0, 0, out, 0, 0, out.getNumSamples());
+    for (int stage = 0; stage < 2; ++stage) // fourth order
+    {
+        juce::dsp::IIR::Filter<float> filter (juce::dsp::IIR::Coefficients<float>::makeHighPass (48000.0, 3000.0));
+        for (int i = 0; i < high.getNumSamples(); ++i)
+            high.setSample (0, i, filter.processSample (high.getSample (0, i)));
+    }
+
+    const auto peakDb = [&high] (int from, int length)
+    {
+        return juce::Decibels::gainToDecibels (high.getMagnitude (0, from, length), -200.0f);
+    };
+    const auto atOrdinary = peakDb (ordinary - 100, 1200);
+    const auto atSteal = peakDb (steal - 100, 1200);
+    EXPECT_LT (atSteal, atOrdinary + 3.0f) << "steal " << atSteal << " dBFS, ordinary note-on " << atOrdinary << " dBFS";
+    EXPECT_LT (atSteal, -50.0f);
+
+    // The old note is gone 5 ms on; the new one starts on its own sample.
+    EXPECT_EQ (harness.processor.getEngine().getNumFadingVoices(), 0);
+    EXPECT_EQ (harness.processor.getEngine().getVoice (0).currentNote, 60);
+}
+
 TEST_F (EngineFixture, IncompleteOrMalformedMessagesAreSkipped)
 {
     struct Case { std::vector<juce::uint8> bytes; bool startsANote; };

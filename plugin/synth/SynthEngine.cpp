@@ -33,6 +33,8 @@ SynthEngine::SynthEngine (const ParameterReferences& parameters)
 {
     for (size_t i = 0; i < voices.size(); ++i)
         voices[i] = std::make_unique<SynthVoice> (parameters, (int) i);
+    for (auto& slot : fadingVoices)
+        slot = std::make_unique<SynthVoice> (parameters, 0);
 
     pitchWheelPositions.fill (8192);
     sustainPedalDown.fill (false);
@@ -45,12 +47,20 @@ void SynthEngine::prepare (double sampleRate, int maximumBlockSize, int numOutpu
 
     for (auto& voice : voices)
         voice->prepare (spec);
+    for (auto& slot : fadingVoices)
+    {
+        slot->prepare (spec);
+        slot->stopImmediately();
+    }
+    stealFadeSamples = juce::jmax (1, (int) std::lround (sampleRate * stealFadeSeconds));
 }
 
 void SynthEngine::reset() noexcept
 {
     for (auto& voice : voices)
         voice->stopImmediately();
+    for (auto& slot : fadingVoices)
+        slot->stopImmediately();
 
     pitchWheelPositions.fill (8192);
     sustainPedalDown.fill (false);
@@ -88,6 +98,23 @@ void SynthEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
     for (auto& voice : voices)
         if (voice->active)
             voice->renderNextBlock (buffer, startSample, numSamples);
+    for (auto& slot : fadingVoices)
+        if (slot->active)
+            slot->renderNextBlock (buffer, startSample, numSamples);
+}
+
+void SynthEngine::fadeOutOldNote (const SynthVoice& voice) noexcept
+{
+    // A free slot, or else the one nearest its end.
+    auto* slot = fadingVoices.front().get();
+    for (auto& candidate : fadingVoices)
+        if (! candidate->active || (slot->active && candidate->getFadeSamplesLeft() < slot->getFadeSamplesLeft()))
+            slot = candidate.get();
+
+    // The copy holds every piece of the note's state, its filter included: sized in
+    // prepare(), so nothing is allocated here.
+    *slot = voice;
+    slot->fadeOut (stealFadeSamples);
 }
 
 void SynthEngine::handleMidiMessage (const juce::MidiMessage& message) noexcept
@@ -98,8 +125,12 @@ void SynthEngine::handleMidiMessage (const juce::MidiMessage& message) noexcept
     if (message.isNoteOn (false))
     {
         if (auto* voice = findVoiceToStart())
+        {
+            if (voice->active)
+                fadeOutOldNote (*voice);
             voice->startNote (channel, message.getNoteNumber(), message.getFloatVelocity(),
                               pitchWheelPositions[slot], ++noteCounter);
+        }
     }
     else if (message.isNoteOff (true))
     {
@@ -124,8 +155,11 @@ void SynthEngine::handleMidiMessage (const juce::MidiMessage& message) noexcept
                 forActiveVoicesOnChannel (channel, [] (SynthVoice& voice) { voice.noteReleased (false); });
                 break;
 
-            case 120: // all sound off
+            case 120: // all sound off, fading old notes too
                 forActiveVoicesOnChannel (channel, [] (SynthVoice& voice) { voice.stopImmediately(); });
+                for (auto& fading : fadingVoices)
+                    if (fading->active && fading->currentChannel == channel)
+                        fading->stopImmediately();
                 break;
 
             case 64: // sustain pedal: values 64 and above hold
@@ -158,6 +192,14 @@ SynthVoice* SynthEngine::findVoiceToStart() noexcept
             oldest = voice.get();
 
     return oldest;
+}
+
+int SynthEngine::getNumFadingVoices() const noexcept
+{
+    int count = 0;
+    for (auto& slot : fadingVoices)
+        count += slot->active ? 1 : 0;
+    return count;
 }
 
 int SynthEngine::getNumActiveVoices() const noexcept

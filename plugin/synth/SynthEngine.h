@@ -20,6 +20,11 @@ public:
     static constexpr int numVoices = 16;
     static constexpr int numChannels = 16;
 
+    /** A taken voice's old note fades out in one of these while the new note starts on
+        its own sample, instead of stopping dead (a click): 5 ms. */
+    static constexpr int numFadeSlots = 4;
+    static constexpr double stealFadeSeconds = 0.005;
+
     explicit SynthEngine (const ParameterReferences& parameters);
 
     /** @param numOutputChannels narrowed to 1..2 */
@@ -38,6 +43,7 @@ public:
     SynthVoice& getVoice (int index) noexcept { return *voices[(size_t) index]; }
     const SynthVoice& getVoice (int index) const noexcept { return *voices[(size_t) index]; }
     int getNumActiveVoices() const noexcept;
+    int getNumFadingVoices() const noexcept;
     int getPitchWheelPosition (int channel) const noexcept { return pitchWheelPositions[slotFor (channel)]; }
     bool isSustainPedalDown (int channel) const noexcept { return sustainPedalDown[slotFor (channel)]; }
     uint64_t getNoteCounter() const noexcept { return noteCounter; }
@@ -53,7 +59,12 @@ private:
                 action (*voice);
     }
 
+    /** Hands the old note of a voice about to be taken to a fade slot. */
+    void fadeOutOldNote (const SynthVoice& voice) noexcept;
+
     std::array<std::unique_ptr<SynthVoice>, numVoices> voices;
+    std::array<std::unique_ptr<SynthVoice>, numFadeSlots> fadingVoices;
+    int stealFadeSamples = 240;
     std::array<int, numChannels> pitchWheelPositions {};
     std::array<bool, numChannels> sustainPedalDown {};
     uint64_t noteCounter = 0;

@@ -18,7 +18,7 @@ constexpr double smoothingSeconds = 0.02;
 } // namespace
 
 SynthVoice::SynthVoice (const ParameterReferences& parameters, int index)
-    : parameterRefs (parameters),
+    : parameterRefs (&parameters),
       voiceIndex (index),
       noise ((uint32_t) index * 7919u + 1831565813u)
 {
@@ -50,7 +50,7 @@ void SynthVoice::prepare (const juce::dsp::ProcessSpec& spec)
 
     updateBlockParameters();
 
-    const auto& p = parameterRefs;
+    const auto& p = *parameterRefs;
     osc1LevelSmoother.setCurrentAndTargetValue (readRaw (p.osc1Level));
     osc2LevelSmoother.setCurrentAndTargetValue (readRaw (p.osc2Level));
     subLevelSmoother.setCurrentAndTargetValue (readRaw (p.subLevel));
@@ -73,7 +73,7 @@ void SynthVoice::prepare (const juce::dsp::ProcessSpec& spec)
 
 void SynthVoice::updateBlockParameters() noexcept
 {
-    const auto& p = parameterRefs;
+    const auto& p = *parameterRefs;
 
     applyEnvelopeSettings();
 
@@ -104,7 +104,7 @@ void SynthVoice::updateBlockParameters() noexcept
 
 void SynthVoice::applyEnvelopeSettings() noexcept
 {
-    const auto& p = parameterRefs;
+    const auto& p = *parameterRefs;
     const AmpEnvelope::Parameters wanted { readRaw (p.ampAttack), readRaw (p.ampDecay), readRaw (p.ampSustain), readRaw (p.ampRelease) };
 
     if (wanted != appliedEnvelope)
@@ -129,7 +129,7 @@ void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchW
     keyHeld = true;
 
     const auto target = juce::MidiMessage::getMidiNoteInHertz (note, 440.0);
-    const auto glideSeconds = readRaw (parameterRefs.glide);
+    const auto glideSeconds = readRaw (parameterRefs->glide);
 
     // Settling on the previous target means a new glide starts from the last
     // note's pitch, not from wherever an unfinished glide had got to.
@@ -152,6 +152,7 @@ void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchW
     filter.reset();
 
     ampEnvelope.reset();
+    fadeSamplesLeft = -1;
     updateBlockParameters();
     ampEnvelope.noteOn();
 }
@@ -184,9 +185,24 @@ void SynthVoice::releaseSustain() noexcept
     }
 }
 
+void SynthVoice::fadeOut (int numSamples) noexcept
+{
+    fadeSamplesTotal = juce::jmax (1, numSamples);
+    fadeSamplesLeft = fadeSamplesTotal;
+}
+
+float SynthVoice::nextFadeGain() noexcept
+{
+    // Smoothstep from 1 down to 0: no corner at either end, so the fade adds no click of its own.
+    fadeSamplesLeft = juce::jmax (0, fadeSamplesLeft - 1);
+    const auto remaining = (float) fadeSamplesLeft / (float) fadeSamplesTotal;
+    return remaining * remaining * (3.0f - 2.0f * remaining);
+}
+
 void SynthVoice::stopImmediately() noexcept
 {
     ampEnvelope.reset();
+    fadeSamplesLeft = -1;
     active = false;
     keyHeld = false;
 }
@@ -213,7 +229,7 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
 
     updateBlockParameters();
 
-    const auto& p = parameterRefs;
+    const auto& p = *parameterRefs;
     const auto wave1 = waveformFromParameter (readRaw (p.osc1Wave));
     const auto wave2 = waveformFromParameter (readRaw (p.osc2Wave));
     const auto subWave = readRaw (p.subWave) >= 0.5f ? Waveform::square : Waveform::sine;
@@ -274,7 +290,9 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
         outLeft = filter.processSample (0, outLeft);
         outRight = filter.processSample (1, outRight);
 
-        const auto gain = ampEnvelope.getNextSample() * velocity;
+        auto gain = ampEnvelope.getNextSample() * velocity;
+        if (fadeSamplesLeft >= 0)
+            gain *= nextFadeGain();
 
         if (left != nullptr)
             left[i] += outLeft * gain;
@@ -282,9 +300,10 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
             right[i] += outRight * gain;
     }
 
-    if (! ampEnvelope.isActive())
+    if (! ampEnvelope.isActive() || fadeSamplesLeft == 0)
     {
         ampEnvelope.reset();
+        fadeSamplesLeft = -1;
         active = false;
         keyHeld = false;
     }

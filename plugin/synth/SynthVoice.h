@@ -38,6 +38,12 @@ public:
     void releaseSustain() noexcept;
     void stopImmediately() noexcept;
 
+    /** Fades whatever the voice is playing out to silence over numSamples (a smoothstep),
+        then frees it. For the copy of a taken voice's old note. */
+    void fadeOut (int numSamples) noexcept;
+    bool isFadingOut() const noexcept { return fadeSamplesLeft >= 0; }
+    int getFadeSamplesLeft() const noexcept { return fadeSamplesLeft; }
+
     /** Adds this voice's output to samples [startSample, startSample + numSamples) of the buffer. */
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
@@ -71,9 +77,10 @@ private:
     using LinearSmoother = juce::SmoothedValue<float>;
 
     void applyFilterSettings (float cutoff, float resonance) noexcept;
+    float nextFadeGain() noexcept;
     void applyEnvelopeSettings() noexcept;
 
-    const ParameterReferences& parameterRefs;
+    const ParameterReferences* parameterRefs; // a pointer, so a voice can be copied into a fade slot
     int voiceIndex;
 
     OscillatorBank osc1, osc2, subOsc;
@@ -105,6 +112,8 @@ private:
     // smoothed values are usually settled, so only a change is passed on.
     float appliedCutoff = -1.0f;
     float appliedResonance = -1.0f;
+
+    int fadeSamplesLeft = -1, fadeSamplesTotal = 1; // -1: not fading
 
     // Passed on only when they change: the envelope works its rates out again each time.
     AmpEnvelope::Parameters appliedEnvelope { -1.0f, -1.0f, -1.0f, -1.0f };
