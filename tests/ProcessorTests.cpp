@@ -84,7 +84,8 @@ TEST (Processor, ReverbLevelsFollowTheMix)
         EXPECT_FLOAT_EQ (p.freezeMode, 0.0f);
     }
 
-    // Heard: without reverb a short note ends in silence; with it, the space rings on.
+    // Heard: without reverb a short note ends in silence (once the DC blocker's infrasonic
+    // settling, about 30 ms long, has passed); with it, the space rings on.
     for (float mix : { 0.0f, 0.5f })
     {
         SCOPED_TRACE (mix);
@@ -94,9 +95,43 @@ TEST (Processor, ReverbLevelsFollowTheMix)
         const auto out = harness.render (48000, { noteOn (0, 60), noteOff (4800, 60) });
         const auto tailDb = rmsDb (out, 0, 24000, 24000);
         if (mix == 0.0f)
-            EXPECT_TRUE (isSilent (out, 6000, 42000, 0.0f));
+            EXPECT_TRUE (isSilent (out, 24000, 24000, 1.0e-6f)) << out.getMagnitude (0, 24000, 24000);
         else
             EXPECT_GT (tailDb, -70.0f);
+    }
+}
+
+TEST (Processor, TheReverbRestsOnlyOnceItsTailIsFarBelowHearing)
+{
+    for (float size : { 1.0f, 0.62f, 0.0f })
+    {
+        SCOPED_TRACE (size);
+        ProcessorHarness harness (48000.0, 512);
+        harness.set ("reverbSize", size);
+        harness.set ("reverbMix", 0.85f);
+        harness.set ("reverbDamping", 0.0f);
+        harness.set ("masterLevel", 0.0f);
+        harness.set ("ampRelease", 0.005f);
+        harness.render (24000, { noteOn (0, 48, 127), noteOn (0, 55, 127), noteOn (0, 64, 127), noteOff (20000, 48),
+                                 noteOff (20000, 55), noteOff (20000, 64) });
+
+        // Until it rests, the tail keeps sounding; the last blocks before are already inaudible.
+        float lastPeak = 1.0f;
+        int blocks = 0;
+        while (! harness.processor.isIdle() && blocks < 120 * 48000 / 512)
+        {
+            lastPeak = peakAbs (harness.render (512));
+            ++blocks;
+        }
+        ASSERT_TRUE (harness.processor.isIdle());
+        EXPECT_LT (lastPeak, 1.0e-6f);
+        EXPECT_LT (blocks * 512 / 48000.0, 60.0);
+        EXPECT_TRUE (isSilent (harness.render (4800), 0, 4800, 0.0f));
+
+        // A note wakes it, reverb and all.
+        const auto woken = harness.render (48000, { noteOn (0, 60), noteOff (4800, 60) });
+        EXPECT_FALSE (harness.processor.isIdle());
+        EXPECT_GT (rmsDb (woken, 0, 24000, 24000), -70.0f);
     }
 }
 

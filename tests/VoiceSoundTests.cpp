@@ -245,14 +245,15 @@ TEST (VoiceSound, ControlRampsRunTheirCourseOverTwentyMilliseconds)
     for (auto* harness : { &steady, &changed })
     {
         plainSine (*harness, 0.002f);
-        harness->render (4800, { noteOn (0, 45, 127) });
+        harness->render (4800, { noteOn (0, 93, 127) }); // high enough for the output's DC blocker to be flat
     }
     changed.set ("osc1Level", 0.006f);
     const auto a = steady.render (2400), b = changed.render (2400);
+    const auto crest = a.getMagnitude (0, 0, 2400);
     for (int k : { 0, 100, 240, 480, 720, 959, 1200, 2000 })
     {
         int i = k;
-        while (std::abs (a.getSample (0, i)) < 1.0e-4f) // away from the zero crossings
+        while (std::abs (a.getSample (0, i)) < 0.7f * crest) // near the wave's peaks, far from its zero crossings
             ++i;
         const auto expected = 1.0 + 2.0 * std::min (i + 1, ramp) / (double) ramp;
         EXPECT_NEAR (b.getSample (0, i) / a.getSample (0, i), expected, 0.01) << "sample " << i;

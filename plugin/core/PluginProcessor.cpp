@@ -37,6 +37,7 @@ void MorvantisSynthAudioProcessor::prepareToPlay (double sampleRate, int samples
     masterGain.reset (sampleRate, masterRampSeconds);
     masterGain.setCurrentAndTargetValue (targetMasterGain());
     reverb.setSampleRate (sampleRate);
+    reverbGate.prepare (sampleRate);
 }
 
 void MorvantisSynthAudioProcessor::releaseResources()
@@ -44,6 +45,7 @@ void MorvantisSynthAudioProcessor::releaseResources()
     engine.reset();
     dcBlocker.reset();
     reverb.reset();
+    reverbGate.reset();
 }
 
 float MorvantisSynthAudioProcessor::targetMasterGain() const noexcept
@@ -73,25 +75,31 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     engine.render (buffer, midi);
     dcBlocker.process (buffer);
 
-    const auto& p = parameterRefs;
-    reverb.setParameters (reverbParametersFor (readRaw (p.reverbSize), readRaw (p.reverbDamping),
-                                               readRaw (p.reverbWidth), readRaw (p.reverbMix)));
-
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
+    const auto inputPeak = numChannels > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
+
+    masterGain.setTargetValue (targetMasterGain());
+
+    // Nothing sounding and the reverb's tail long gone: silence costs next to nothing.
+    if (numChannels == 0 || ! reverbGate.reverbNeeded (inputPeak))
+    {
+        buffer.clear();
+        masterGain.skip (numSamples);
+        return;
+    }
+
+    const auto& p = parameterRefs;
+    const auto roomSize = readRaw (p.reverbSize);
+    reverb.setParameters (reverbParametersFor (roomSize, readRaw (p.reverbDamping), readRaw (p.reverbWidth), readRaw (p.reverbMix)));
 
     if (numChannels == 1)
         reverb.processMono (buffer.getWritePointer (0), numSamples);
     else if (numChannels == 2)
         reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 
-    masterGain.setTargetValue (targetMasterGain());
-
-    if (numChannels == 0)
-    {
-        masterGain.skip (numSamples);
-        return;
-    }
+    if (reverbGate.blockProcessed (inputPeak, roomSize, numSamples))
+        reverb.reset();
 
     auto* const* channels = buffer.getArrayOfWritePointers();
 

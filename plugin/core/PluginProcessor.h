@@ -2,7 +2,9 @@
 
 #include "core/ParameterLayout.h"
 #include "core/ParameterReferences.h"
+#include "core/ReverbIdleGate.h"
 #include "synth/DcBlocker.h"
+#include "synth/SpaceReverb.h"
 #include "synth/SynthEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,7 +12,7 @@
 namespace morvantis
 {
 
-/** The instrument the host creates: parameters, the sixteen-voice engine,
+/** The instrument the host creates: parameters, the sixteen-voice engine, a DC blocker,
     the space reverb, the smoothed master gain and the tanh soft clipper.
 
     processBlock() runs on the host's audio thread and never allocates, locks
@@ -56,6 +58,9 @@ public:
     const ParameterReferences& getParameterReferences() const noexcept { return parameterRefs; }
     SynthEngine& getEngine() noexcept { return engine; }
 
+    /** True while nothing sounds and the reverb rests (its tail long died away). */
+    bool isIdle() const noexcept { return reverbGate.isIdle(); }
+
     /** The reverb settings a block uses for the given raw parameter values. */
     static juce::Reverb::Parameters reverbParametersFor (float size, float damping, float width, float mix) noexcept;
 
@@ -67,7 +72,8 @@ private:
     SynthEngine engine;
     DcBlocker dcBlocker;
     juce::SmoothedValue<float> masterGain;
-    juce::Reverb reverb;
+    SpaceReverb reverb;
+    ReverbIdleGate reverbGate;
     std::atomic<int> currentProgram { 0 }; // set by host threads and the editor, read by any
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvantisSynthAudioProcessor)
