@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 namespace morvantis
 {
 
@@ -46,6 +48,21 @@ public:
     bool isReleasing() const noexcept { return state == State::release; }
 
     float getNextSample() noexcept;
+
+    /** numSamples values of getNextSample(), a held sustain or silence written at once. */
+    void render (float* out, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (state == State::sustain || state == State::idle)
+            {
+                level = state == State::sustain ? parameters.sustain : level;
+                std::fill (out + i, out + numSamples, state == State::sustain ? parameters.sustain : 0.0f);
+                return;
+            }
+            out[i] = getNextSample();
+        }
+    }
 
 private:
     enum class State { idle, attack, decay, sustain, release };

@@ -26,6 +26,12 @@ public:
     /** One stereo sample; width 0 is mono, 1 two independent streams. Consumes three steps. */
     StereoSample process (float width) noexcept;
 
+    /** Moves on as numSamples calls of process() would, without making them: a silent noise
+        source stays on the same sequence, so it sounds the same when it is turned up again.
+        Costs a few dozen operations whatever the count (xorshift is linear over GF(2), so
+        a jump is a matrix product). */
+    void skip (int numSamples) noexcept;
+
     uint32_t getState() const noexcept { return state; }
 
 private:

@@ -61,4 +61,153 @@ void OscillatorBank::updateCopies (int copies, float detune, double frequency, f
     cachedSpread = spread;
 }
 
+void OscillatorBank::phasesOfCopy (int copy, int copies, Control<double> frequency, Control<float> detune,
+                                   float* phase, float* increment, int numSamples) noexcept
+{
+    const auto i = (size_t) copy;
+    const auto nyquistLimit = 0.49 * sampleRate;
+
+    if (frequency.constant && detune.constant)
+    {
+        updateCopies (copies, std::clamp (detune[0], 0.0f, 100.0f), std::clamp (frequency[0], 0.0, nyquistLimit), cachedSpread);
+        const auto step = increments[i];
+        const auto start = phases[i];
+
+        // Each phase from the block's start: no sample waits for the one before.
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const auto t = start + (double) k * step;
+            phase[k] = (float) (t - (double) (int) t);
+        }
+        std::fill (increment, increment + numSamples, (float) step);
+
+        const auto end = start + (double) numSamples * step;
+        phases[i] = end - (double) (int) end;
+        return;
+    }
+
+    // Moving controls (a glide, a bend, a tuning or detune ramp): one sample at a time.
+    const auto position = copies == 1 ? 0.0f : -1.0f + 2.0f * (float) copy / (float) (copies - 1);
+    auto current = phases[i];
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const auto f = std::clamp (frequency[k], 0.0, nyquistLimit);
+        const auto d = std::clamp (detune[k], 0.0f, 100.0f);
+        const auto ratio = d == 0.0f || copies == 1 ? 1.0 : std::pow (2.0, (double) (d * position) / 1200.0);
+        const auto step = std::clamp (f * ratio / sampleRate, 0.0, 0.49);
+        phase[k] = (float) current;
+        increment[k] = (float) step;
+        current += step;
+        if (current >= 1.0)
+            current -= 1.0;
+    }
+    phases[i] = current;
+}
+
+void OscillatorBank::renderWaveBlock (Waveform waveform, const float* phase, const float* increment,
+                                      const float* pulseWidth, float* out, int numSamples) noexcept
+{
+    // The same shapes as renderWave(), in loops without branches the compiler vectorises.
+    const auto blep = [] (float t, float dt) noexcept
+    {
+        const auto x1 = t / dt;
+        const auto x2 = (t - 1.0f) / dt;
+        const auto rising = 2.0f * x1 - x1 * x1 - 1.0f;
+        const auto falling = x2 * x2 + 2.0f * x2 + 1.0f;
+        return dt <= 0.0f ? 0.0f : (t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f));
+    };
+
+    switch (waveform)
+    {
+        case Waveform::sine:
+            for (int k = 0; k < numSamples; ++k)
+                out[k] = sinTurns (phase[k]);
+            return;
+
+        case Waveform::saw:
+            for (int k = 0; k < numSamples; ++k)
+                out[k] = 2.0f * phase[k] - 1.0f - blep (phase[k], increment[k]);
+            return;
+
+        case Waveform::square:
+        case Waveform::pulse:
+        {
+            const auto square = waveform == Waveform::square;
+            for (int k = 0; k < numSamples; ++k)
+            {
+                const auto t = phase[k], dt = increment[k], width = pulseWidth[k];
+                const auto duty = square ? 0.5f : (width < 0.05f ? 0.05f : (width > 0.95f ? 0.95f : width));
+                const auto naive = t < duty ? 1.0f : -1.0f;
+                const auto falling = t - duty < 0.0f ? t - duty + 1.0f : t - duty;
+                out[k] = naive + blep (t, dt) - blep (falling, dt);
+            }
+            return;
+        }
+
+        case Waveform::triangle:
+            for (int k = 0; k < numSamples; ++k)
+                out[k] = 1.0f - 4.0f * std::abs (phase[k] - 0.5f);
+            return;
+    }
+
+    std::fill (out, out + numSamples, 0.0f);
+}
+
+void OscillatorBank::renderBlock (Control<double> frequency, Waveform waveform, int unison, Control<float> detune,
+                                  Control<float> spread, const float* pulseWidth, float* left, float* right, int numSamples) noexcept
+{
+    const auto copies = std::clamp (unison, 1, maxUnison);
+    std::fill (left, left + numSamples, 0.0f);
+    std::fill (right, right + numSamples, 0.0f);
+
+    float phase[maxBlock], increment[maxBlock], value[maxBlock];
+
+    for (int copy = 0; copy < copies; ++copy)
+    {
+        phasesOfCopy (copy, copies, frequency, detune, phase, increment, numSamples);
+        renderWaveBlock (waveform, phase, increment, pulseWidth, value, numSamples);
+
+        const auto position = copies == 1 ? 0.0f : -1.0f + 2.0f * (float) copy / (float) (copies - 1);
+        if (spread.constant)
+        {
+            const auto pan = std::clamp (spread[0], 0.0f, 1.0f) * position;
+            const auto leftGain = 1.0f - std::max (pan, 0.0f), rightGain = 1.0f + std::min (pan, 0.0f);
+            for (int k = 0; k < numSamples; ++k)
+            {
+                left[k] += value[k] * leftGain;
+                right[k] += value[k] * rightGain;
+            }
+        }
+        else
+        {
+            for (int k = 0; k < numSamples; ++k)
+            {
+                const auto pan = std::clamp (spread[k], 0.0f, 1.0f) * position;
+                left[k] += value[k] * (1.0f - std::max (pan, 0.0f));
+                right[k] += value[k] * (1.0f + std::min (pan, 0.0f));
+            }
+        }
+    }
+
+    if (copies > 1)
+    {
+        const auto scale = (float) copies;
+        for (int k = 0; k < numSamples; ++k)
+        {
+            left[k] /= scale;
+            right[k] /= scale;
+        }
+    }
+}
+
+void OscillatorBank::advance (Control<double> frequency, int unison, Control<float> detune, int numSamples) noexcept
+{
+    const auto copies = std::clamp (unison, 1, maxUnison);
+    float phase[maxBlock], increment[maxBlock];
+    for (int copy = 0; copy < copies; ++copy)
+        phasesOfCopy (copy, copies, frequency, detune, phase, increment, numSamples);
+
+    // Unused copies keep their phases, as process() leaves them.
+}
+
 } // namespace morvantis

@@ -10,6 +10,19 @@
 namespace morvantis
 {
 
+/** sin(2 pi t) for a phase t in cycles, 0 <= t < 1, within 1.5e-7: folded onto a quarter
+    cycle and a Taylor polynomial to the 13th power there. Branch-free, so it vectorises. */
+inline float sinTurns (float t) noexcept
+{
+    const auto x = t - 0.5f;                           // sin(2 pi t) = -sin(2 pi x)
+    const auto a = std::fabs (x);
+    const auto y = a < 0.25f ? a : 0.5f - a;           // sin(pi - u) = sin u
+    const auto y2 = y * y;
+    const auto s = y * (6.28318531f + y2 * (-41.3417022f + y2 * (81.6052493f + y2 * (-76.7058597f
+                 + y2 * (42.0586940f + y2 * (-15.0946426f + y2 * 3.81995433f))))));
+    return x < 0.0f ? s : -s;
+}
+
 /** One band-limited oscillator with up to four detuned, stereo-spread unison copies.
 
     Plain value type for the audio thread: nothing here allocates, locks or
@@ -37,6 +50,28 @@ public:
     StereoSample process (double frequency, Waveform waveform, int unison,
                           float detune, float spread, float pulseWidth) noexcept;
 
+    /** Most samples one render call asks of renderBlock() at once. */
+    static constexpr int maxBlock = 64;
+
+    /** A control value for each sample of a block, or one for all (values[0]) when it holds still. */
+    template <typename T>
+    struct Control
+    {
+        const T* values;
+        bool constant;
+
+        T operator[] (int i) const noexcept { return values[constant ? 0 : i]; }
+    };
+
+    /** What process() would give for numSamples (at most maxBlock) samples, written to left
+        and right: the same clamps, phases and copies, worked out a block at a time and, where
+        the controls hold still, for all samples at once. */
+    void renderBlock (Control<double> frequency, Waveform waveform, int unison, Control<float> detune,
+                      Control<float> spread, const float* pulseWidth, float* left, float* right, int numSamples) noexcept;
+
+    /** Advances the phases as renderBlock() would, without rendering: for a silent source. */
+    void advance (Control<double> frequency, int unison, Control<float> detune, int numSamples) noexcept;
+
     /** One sample of one copy at phase (cycles, 0-1) with phaseIncrement cycles per sample. */
     static float renderWave (Waveform waveform, float phase, float phaseIncrement, float pulseWidth) noexcept;
 
@@ -48,6 +83,13 @@ public:
 
 private:
     void updateCopies (int copies, float detune, double frequency, float spread) noexcept;
+
+    /** The phases (narrowed to float) and increments of one copy over a block; advances it. */
+    void phasesOfCopy (int copy, int copies, Control<double> frequency, Control<float> detune,
+                       float* phase, float* increment, int numSamples) noexcept;
+
+    static void renderWaveBlock (Waveform waveform, const float* phase, const float* increment,
+                                 const float* pulseWidth, float* out, int numSamples) noexcept;
 
     std::array<double, maxUnison> phases {};
     double sampleRate = 44100.0;

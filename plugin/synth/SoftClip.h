@@ -1,32 +1,44 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace morvantis
 {
 
-/** tanh in single precision, correctly rounded.
+/** e^y for 0 <= y <= 18.2, within 2e-7 relative: 2^n from the exponent bits times a
+    degree-7 polynomial for e^r, |r| <= ln 2 / 2. Branch-free, so loops of it vectorise. */
+inline float expForSoftClip (float y) noexcept
+{
+    constexpr float log2e = 1.44269504f, ln2High = 0.693145752f, ln2Low = 1.42860677e-6f;
+    const auto n = (float) (int) (y * log2e + 0.5f); // y >= 0: truncation rounds
+    const auto r = y - n * ln2High - n * ln2Low;
+    const auto p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f
+                 + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
+    const auto bits = (uint32_t) ((int) n + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return p * scale;
+}
 
-    Evaluated through the double-precision exponential: about twice as fast as the
-    C library's tanhf here, and exact to the float where tanhf is off by up to
-    2 ulp. It runs several times per sample per voice, so the difference shows.
+/** tanh, the voices' drive stage and the output clipper, within 1e-6 of the true value
+    (relative; about -120 dB), odd, and exactly +-1 beyond 9.1 where tanh rounds to 1.
+
+    Below 0.4 its Taylor series to x^13 (the next term is under 2e-9 there); above,
+    1 - 2 / (e^2x + 1), which no longer cancels. Both are worked out and one is kept, so
+    a loop over a block vectorises without branches.
 */
 inline float softClip (float x) noexcept
 {
-    const double value = x;
-    const double magnitude = std::fabs (value);
-
-    // Below 2^-11 the series x - x^3/3 is exact far beyond float precision and
-    // avoids the cancellation in (e - 1).
-    if (magnitude < 0.00048828125)
-        return (float) (value - value * value * value / 3.0);
-
-    // tanh(9.1) is within half a float ulp of 1.
-    if (magnitude > 9.1)
-        return std::copysign (1.0f, x);
-
-    const double e = std::exp (2.0 * magnitude);
-    return (float) std::copysign ((e - 1.0) / (e + 1.0), value);
+    const auto magnitude = std::fabs (x);
+    const auto a = magnitude < 9.1f ? magnitude : 9.1f; // not fmin: that one does not vectorise
+    const auto a2 = a * a;
+    const auto series = a * (1.0f + a2 * (-1.0f / 3.0f + a2 * (2.0f / 15.0f + a2 * (-17.0f / 315.0f + a2 * (62.0f / 2835.0f
+                      + a2 * (-1382.0f / 155925.0f + a2 * (21844.0f / 6081075.0f)))))));
+    const auto far = 1.0f - 2.0f / (expForSoftClip (2.0f * a) + 1.0f);
+    const auto result = a < 0.4f ? series : far;
+    return x < 0.0f ? -result : result;
 }
 
 } // namespace morvantis

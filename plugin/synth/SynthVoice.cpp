@@ -33,8 +33,8 @@ void SynthVoice::prepare (const juce::dsp::ProcessSpec& spec)
     ampEnvelope.setSampleRate (sampleRate); // a release under way keeps its length in seconds
 
     // Always two channels: a mono host still gets the left half of a stereo voice.
-    filter.prepare ({ spec.sampleRate, spec.maximumBlockSize, 2 });
-    filter.reset();
+    filter.prepare (spec.sampleRate);
+    filterChannelsMatch = true;
     appliedCutoff = -1.0f;
     appliedResonance = -1.0f;
 
@@ -97,7 +97,7 @@ void SynthVoice::updateBlockParameters() noexcept
     resonanceSmoother.setTargetValue (readRaw (p.filterResonance));
     driveSmoother.setTargetValue (juce::Decibels::decibelsToGain (readRaw (p.filterDrive)));
 
-    using FilterType = juce::dsp::StateVariableTPTFilterType;
+    using FilterType = StateVariableFilter::Type;
     constexpr FilterType filterTypes[] { FilterType::lowpass, FilterType::highpass, FilterType::bandpass };
     filter.setType (filterTypes[std::clamp (roundedInt (readRaw (p.filterType)), 0, 2)]);
 }
@@ -150,6 +150,7 @@ void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchW
     noise.reset (((uint32_t) note * 131u) ^ 0x9E3779B9u ^ ((uint32_t) voiceIndex * 8191u));
 
     filter.reset();
+    filterChannelsMatch = true;
 
     ampEnvelope.reset();
     fadeSamplesLeft = -1;
@@ -230,75 +231,20 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     updateBlockParameters();
 
     const auto& p = *parameterRefs;
-    const auto wave1 = waveformFromParameter (readRaw (p.osc1Wave));
-    const auto wave2 = waveformFromParameter (readRaw (p.osc2Wave));
-    const auto subWave = readRaw (p.subWave) >= 0.5f ? Waveform::square : Waveform::sine;
-    const auto unison1 = roundedInt (readRaw (p.osc1Unison));
-    const auto unison2 = roundedInt (readRaw (p.osc2Unison));
+    BlockSettings settings;
+    settings.wave1 = waveformFromParameter (readRaw (p.osc1Wave));
+    settings.wave2 = waveformFromParameter (readRaw (p.osc2Wave));
+    settings.subWave = readRaw (p.subWave) >= 0.5f ? Waveform::square : Waveform::sine;
+    settings.unison1 = roundedInt (readRaw (p.osc1Unison));
+    settings.unison2 = roundedInt (readRaw (p.osc2Unison));
 
     const auto numChannels = buffer.getNumChannels();
-    auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
-    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    auto* left = numChannels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
 
-    const auto maxCutoff = 0.45f * (float) sampleRate;
-
-    for (int i = startSample; i < startSample + numSamples; ++i)
-    {
-        const auto frequency = frequencySmoother.getNextValue() * pitchBendSmoother.getNextValue();
-        const auto f1 = tunedFrequency (frequency, osc1RatioSmoother.getNextValue());
-        const auto f2 = tunedFrequency (frequency, osc2RatioSmoother.getNextValue());
-        const auto fs = tunedFrequency (frequency, subRatioSmoother.getNextValue());
-
-        const auto detune1 = osc1DetuneSmoother.getNextValue();
-        const auto spread1 = osc1SpreadSmoother.getNextValue();
-        const auto pulseWidth1 = osc1PulseWidthSmoother.getNextValue();
-        const auto s1 = osc1.process (f1, wave1, unison1, detune1, spread1, pulseWidth1);
-
-        const auto detune2 = osc2DetuneSmoother.getNextValue();
-        const auto spread2 = osc2SpreadSmoother.getNextValue();
-        const auto pulseWidth2 = osc2PulseWidthSmoother.getNextValue();
-        const auto s2 = osc2.process (f2, wave2, unison2, detune2, spread2, pulseWidth2);
-
-        const auto sub = subOsc.process (fs, subWave, 1, 0.0f, 0.0f, 0.5f);
-        const auto noiseSample = noise.process (noiseSpreadSmoother.getNextValue());
-
-        const auto g1 = osc1LevelSmoother.getNextValue();
-        const auto g2 = osc2LevelSmoother.getNextValue();
-        const auto gs = subLevelSmoother.getNextValue();
-        const auto gn = noiseLevelSmoother.getNextValue();
-        const auto drive = driveSmoother.getNextValue();
-
-        auto outLeft = s1.left * g1 + s2.left * g2 + sub.left * gs + noiseSample.left * gn;
-        auto outRight = s1.right * g1 + s2.right * g2 + sub.right * gs + noiseSample.right * gn;
-
-        // Undoing the drive gain after tanh keeps quiet signals at their input level.
-        // At 0 dB the gain is exactly 1, and multiplying or dividing by it changes nothing.
-        if (drive == 1.0f)
-        {
-            outLeft = softClip (outLeft);
-            outRight = softClip (outRight);
-        }
-        else
-        {
-            outLeft = softClip (outLeft * drive) / drive;
-            outRight = softClip (outRight * drive) / drive;
-        }
-
-        const auto cutoff = std::clamp (cutoffSmoother.getNextValue(), 20.0f, maxCutoff);
-        applyFilterSettings (cutoff, resonanceSmoother.getNextValue());
-
-        outLeft = filter.processSample (0, outLeft);
-        outRight = filter.processSample (1, outRight);
-
-        auto gain = ampEnvelope.getNextSample() * velocity;
-        if (fadeSamplesLeft >= 0)
-            gain *= nextFadeGain();
-
-        if (left != nullptr)
-            left[i] += outLeft * gain;
-        if (right != nullptr)
-            right[i] += outRight * gain;
-    }
+    for (int done = 0; done < numSamples; done += maxChunk)
+        renderChunk (settings, left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr,
+                     std::min (maxChunk, numSamples - done));
 
     if (! ampEnvelope.isActive() || fadeSamplesLeft == 0)
     {
@@ -306,6 +252,239 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
         fadeSamplesLeft = -1;
         active = false;
         keyHeld = false;
+    }
+}
+
+namespace
+{
+using FloatControl = OscillatorBank::Control<float>;
+using DoubleControl = OscillatorBank::Control<double>;
+
+/** A smoother's values for the next stretch: one value while it holds still (nothing
+    stepped per sample), or one per sample while it ramps. */
+template <typename Smoother, typename T>
+OscillatorBank::Control<T> valuesOf (Smoother& smoother, T* storage, int numSamples) noexcept
+{
+    if (! smoother.isSmoothing())
+    {
+        storage[0] = (T) smoother.getTargetValue();
+        return { storage, true };
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        storage[i] = (T) smoother.getNextValue();
+    return { storage, false };
+}
+
+bool heldAtZero (const FloatControl& level) noexcept
+{
+    return level.constant && level[0] == 0.0f;
+}
+
+bool spreadsAcrossChannels (int unison, const FloatControl& spread) noexcept
+{
+    return unison > 1 && ! (spread.constant && spread[0] == 0.0f);
+}
+} // namespace
+
+void SynthVoice::renderChunk (const BlockSettings& settings, float* left, float* right, int n) noexcept
+{
+    constexpr int size = maxChunk;
+
+    // Every control first, so each smoother steps exactly once per sample whatever is heard.
+    double base[size], frequency1[size], frequency2[size], frequencySub[size];
+    const auto baseHolds = ! frequencySmoother.isSmoothing() && ! pitchBendSmoother.isSmoothing();
+    if (baseHolds)
+        base[0] = frequencySmoother.getTargetValue() * pitchBendSmoother.getTargetValue();
+    else
+        for (int i = 0; i < n; ++i)
+            base[i] = frequencySmoother.getNextValue() * pitchBendSmoother.getNextValue();
+
+    const auto tuned = [this, baseHolds, &base, n] (FrequencySmoother& ratio, double* out) -> DoubleControl
+    {
+        if (baseHolds && ! ratio.isSmoothing())
+        {
+            out[0] = tunedFrequency (base[0], ratio.getTargetValue());
+            return { out, true };
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = tunedFrequency (base[baseHolds ? 0 : i], ratio.getNextValue());
+        return { out, false };
+    };
+    const auto f1 = tuned (osc1RatioSmoother, frequency1);
+    const auto f2 = tuned (osc2RatioSmoother, frequency2);
+    const auto fSub = tuned (subRatioSmoother, frequencySub);
+
+    float detune1Values[size], spread1Values[size], pulse1Values[size], detune2Values[size], spread2Values[size],
+          pulse2Values[size], noiseSpreadValues[size], level1Values[size], level2Values[size], levelSubValues[size],
+          levelNoiseValues[size], driveValues[size], cutoffValues[size], resonanceValues[size];
+    const auto detune1 = valuesOf (osc1DetuneSmoother, detune1Values, n);
+    const auto spread1 = valuesOf (osc1SpreadSmoother, spread1Values, n);
+    const auto pulse1 = valuesOf (osc1PulseWidthSmoother, pulse1Values, n);
+    const auto detune2 = valuesOf (osc2DetuneSmoother, detune2Values, n);
+    const auto spread2 = valuesOf (osc2SpreadSmoother, spread2Values, n);
+    const auto pulse2 = valuesOf (osc2PulseWidthSmoother, pulse2Values, n);
+    const auto noiseSpread = valuesOf (noiseSpreadSmoother, noiseSpreadValues, n);
+    const auto g1 = valuesOf (osc1LevelSmoother, level1Values, n);
+    const auto g2 = valuesOf (osc2LevelSmoother, level2Values, n);
+    const auto gSub = valuesOf (subLevelSmoother, levelSubValues, n);
+    const auto gNoise = valuesOf (noiseLevelSmoother, levelNoiseValues, n);
+    const auto drive = valuesOf (driveSmoother, driveValues, n);
+    const auto cutoff = valuesOf (cutoffSmoother, cutoffValues, n);
+    const auto resonance = valuesOf (resonanceSmoother, resonanceValues, n);
+
+    for (auto* widths : { &pulse1, &pulse2 })
+        if (widths->constant)
+            std::fill (const_cast<float*> (widths->values) + 1, const_cast<float*> (widths->values) + n, (*widths)[0]);
+
+    // Sources. One held at level 0 is not rendered; its phases (or noise sequence) move on
+    // as if it were, so it comes back where it would have been.
+    const auto osc1Heard = ! heldAtZero (g1), osc2Heard = ! heldAtZero (g2);
+    const auto subHeard = ! heldAtZero (gSub), noiseHeard = ! heldAtZero (gNoise);
+    const auto stereoSources = (osc1Heard && spreadsAcrossChannels (settings.unison1, spread1))
+                            || (osc2Heard && spreadsAcrossChannels (settings.unison2, spread2))
+                            || (noiseHeard && ! (noiseSpread.constant && noiseSpread[0] == 0.0f));
+    const auto stereo = right != nullptr && (stereoSources || ! filterChannelsMatch);
+
+    float mixLeft[size], mixRight[size], sourceLeft[size], sourceRight[size];
+    std::fill (mixLeft, mixLeft + n, 0.0f);
+    std::fill (mixRight, mixRight + n, 0.0f);
+
+    const auto addSource = [&] (const FloatControl& level)
+    {
+        if (level.constant)
+        {
+            const auto g = level[0];
+            for (int i = 0; i < n; ++i)
+            {
+                mixLeft[i] += sourceLeft[i] * g;
+                mixRight[i] += sourceRight[i] * g;
+            }
+            return;
+        }
+        const auto* g = level.values;
+        for (int i = 0; i < n; ++i)
+        {
+            mixLeft[i] += sourceLeft[i] * g[i];
+            mixRight[i] += sourceRight[i] * g[i];
+        }
+    };
+
+    if (osc1Heard)
+    {
+        osc1.renderBlock (f1, settings.wave1, settings.unison1, detune1, spread1, pulse1.values, sourceLeft, sourceRight, n);
+        addSource (g1);
+    }
+    else
+    {
+        osc1.advance (f1, settings.unison1, detune1, n);
+    }
+
+    if (osc2Heard)
+    {
+        osc2.renderBlock (f2, settings.wave2, settings.unison2, detune2, spread2, pulse2.values, sourceLeft, sourceRight, n);
+        addSource (g2);
+    }
+    else
+    {
+        osc2.advance (f2, settings.unison2, detune2, n);
+    }
+
+    const float none = 0.0f;
+    const FloatControl centred { &none, true };
+    if (subHeard)
+    {
+        float halfWidth[size];
+        std::fill (halfWidth, halfWidth + n, 0.5f);
+        subOsc.renderBlock (fSub, settings.subWave, 1, centred, centred, halfWidth, sourceLeft, sourceRight, n);
+        addSource (gSub);
+    }
+    else
+    {
+        subOsc.advance (fSub, 1, centred, n);
+    }
+
+    if (noiseHeard)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto sample = noise.process (noiseSpread[i]);
+            sourceLeft[i] = sample.left;
+            sourceRight[i] = sample.right;
+        }
+        addSource (gNoise);
+    }
+    else
+    {
+        noise.skip (n);
+    }
+
+    if (right != nullptr && ! stereoSources)
+        std::copy (mixLeft, mixLeft + n, mixRight);
+
+    // Drive: the saturated signal is divided by the drive gain again, so quiet signals keep their level.
+    const auto saturate = [&drive, n] (float* x)
+    {
+        if (drive.constant && drive[0] == 1.0f)
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = softClip (x[i]);
+            return;
+        }
+        if (drive.constant)
+        {
+            const auto d = drive[0];
+            for (int i = 0; i < n; ++i)
+                x[i] = softClip (x[i] * d) / d;
+            return;
+        }
+        const auto* d = drive.values;
+        for (int i = 0; i < n; ++i)
+            x[i] = softClip (x[i] * d[i]) / d[i];
+    };
+    saturate (mixLeft);
+    if (stereo)
+        saturate (mixRight);
+
+    const auto maxCutoff = 0.45f * (float) sampleRate;
+    if (cutoff.constant && resonance.constant)
+    {
+        applyFilterSettings (std::clamp (cutoff[0], 20.0f, maxCutoff), resonance[0]);
+        filter.processBlock (mixLeft, stereo ? mixRight : nullptr, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            applyFilterSettings (std::clamp (cutoff[i], 20.0f, maxCutoff), resonance[i]);
+            mixLeft[i] = filter.processSample (0, mixLeft[i]);
+            if (stereo)
+                mixRight[i] = filter.processSample (1, mixRight[i]);
+        }
+    }
+
+    if (stereo && stereoSources)
+        filterChannelsMatch = false;
+    else if (filterChannelsMatch)
+        filter.copyLeftStateToRight();
+
+    float gain[size];
+    ampEnvelope.render (gain, n);
+    for (int i = 0; i < n; ++i)
+        gain[i] *= velocity;
+    if (fadeSamplesLeft >= 0)
+        for (int i = 0; i < n; ++i)
+            gain[i] *= nextFadeGain();
+
+    if (left != nullptr)
+        for (int i = 0; i < n; ++i)
+            left[i] += mixLeft[i] * gain[i];
+
+    if (right != nullptr)
+    {
+        const auto* source = stereo ? mixRight : mixLeft;
+        for (int i = 0; i < n; ++i)
+            right[i] += source[i] * gain[i];
     }
 }
 

@@ -4,6 +4,7 @@
 #include "synth/AmpEnvelope.h"
 #include "synth/NoiseGenerator.h"
 #include "synth/OscillatorBank.h"
+#include "synth/StateVariableFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -16,9 +17,13 @@ namespace morvantis
 /** Renders one note: two unison oscillators, a sub oscillator and noise,
     driven and filtered, shaped by a velocity-scaled envelope.
 
-    The voice reads its parameters live through ParameterReferences once per
-    render call and smooths every continuous control per sample. Everything
-    runs on the audio thread except prepare(), which runs while nothing renders.
+    The voice reads its parameters live through ParameterReferences once per render
+    call and renders in stretches of up to 64 samples: a control whose smoother holds
+    still is one value for the stretch, one that moves is a ramp of per-sample values;
+    a source held at level 0 is not rendered; a patch that is the same on both channels
+    is filtered once. It sounds as the plain per-sample voice does (the test oracle),
+    within -80 dB. Everything runs on the audio thread except prepare(), which runs
+    while nothing renders.
 */
 class SynthVoice
 {
@@ -76,6 +81,18 @@ private:
     using FrequencySmoother = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative>;
     using LinearSmoother = juce::SmoothedValue<float>;
 
+    /** Samples a render call works on at once: its controls, sources and filter. */
+    static constexpr int maxChunk = OscillatorBank::maxBlock;
+
+    struct BlockSettings
+    {
+        Waveform wave1 = Waveform::saw, wave2 = Waveform::sine, subWave = Waveform::sine;
+        int unison1 = 1, unison2 = 1;
+    };
+
+    /** Renders n (at most maxChunk) samples and adds them to left and right (either may be null). */
+    void renderChunk (const BlockSettings& settings, float* left, float* right, int n) noexcept;
+
     void applyFilterSettings (float cutoff, float resonance) noexcept;
     float nextFadeGain() noexcept;
     void applyEnvelopeSettings() noexcept;
@@ -86,7 +103,8 @@ private:
     OscillatorBank osc1, osc2, subOsc;
     NoiseGenerator noise;
     AmpEnvelope ampEnvelope;
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    StateVariableFilter filter;
+    bool filterChannelsMatch = true; // both channels' filter state the same: a mono patch needs only one
 
     FrequencySmoother frequencySmoother { 440.0 };
     FrequencySmoother pitchBendSmoother { 1.0 };
