@@ -46,6 +46,13 @@ public:
     /** Filters numSamples in place with the coefficients as they are; right may be null. */
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
+    /** What FilterLanes needs to run this filter's channels beside others'. */
+    float getG() const noexcept { return g; }
+    float getH() const noexcept { return h; }
+    float getR2() const noexcept { return R2; }
+    float& stateOne (int channel) noexcept { return s1[(std::size_t) channel]; }
+    float& stateTwo (int channel) noexcept { return s2[(std::size_t) channel]; }
+
     /** Gives the right channel the left channel's state (after mono stretches). */
     void copyLeftStateToRight() noexcept { s1[1] = s1[0]; s2[1] = s2[0]; }
 

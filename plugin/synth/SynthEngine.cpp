@@ -95,12 +95,40 @@ void SynthEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
     if (numSamples <= 0)
         return;
 
+    std::array<SynthVoice*, numVoices + numFadeSlots> sounding;
+    int count = 0;
     for (auto& voice : voices)
         if (voice->active)
-            voice->renderNextBlock (buffer, startSample, numSamples);
+            sounding[(size_t) count++] = voice.get();
     for (auto& slot : fadingVoices)
         if (slot->active)
-            slot->renderNextBlock (buffer, startSample, numSamples);
+            sounding[(size_t) count++] = slot.get();
+    if (count == 0)
+        return;
+
+    const auto outputChannels = buffer.getNumChannels();
+    auto* left = outputChannels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
+    auto* right = outputChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+
+    for (int i = 0; i < count; ++i)
+        sounding[(size_t) i]->beginRender();
+
+    // Stretch by stretch, every voice's sources first, then all their filters side by side.
+    for (int done = 0; done < numSamples; done += SynthVoice::maxChunk)
+    {
+        const auto n = std::min (SynthVoice::maxChunk, numSamples - done);
+        for (int i = 0; i < count; ++i)
+            if (sounding[(size_t) i]->renderSources (n, right != nullptr))
+                sounding[(size_t) i]->addFilterLanes (filterLanes, n);
+
+        filterLanes.process (n);
+
+        for (int i = 0; i < count; ++i)
+            sounding[(size_t) i]->finishChunk (left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
+    }
+
+    for (int i = 0; i < count; ++i)
+        sounding[(size_t) i]->endRender();
 }
 
 void SynthEngine::fadeOutOldNote (const SynthVoice& voice) noexcept

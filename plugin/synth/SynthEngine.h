@@ -64,6 +64,7 @@ private:
 
     std::array<std::unique_ptr<SynthVoice>, numVoices> voices;
     std::array<std::unique_ptr<SynthVoice>, numFadeSlots> fadingVoices;
+    FilterLanes filterLanes;
     int stealFadeSamples = 240;
     std::array<int, numChannels> pitchWheelPositions {};
     std::array<bool, numChannels> sustainPedalDown {};

@@ -228,24 +228,37 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     if (! active || numSamples < 1 || ! prepared)
         return;
 
-    updateBlockParameters();
-
-    const auto& p = *parameterRefs;
-    BlockSettings settings;
-    settings.wave1 = waveformFromParameter (readRaw (p.osc1Wave));
-    settings.wave2 = waveformFromParameter (readRaw (p.osc2Wave));
-    settings.subWave = readRaw (p.subWave) >= 0.5f ? Waveform::square : Waveform::sine;
-    settings.unison1 = roundedInt (readRaw (p.osc1Unison));
-    settings.unison2 = roundedInt (readRaw (p.osc2Unison));
+    beginRender();
 
     const auto numChannels = buffer.getNumChannels();
     auto* left = numChannels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
     auto* right = numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
 
     for (int done = 0; done < numSamples; done += maxChunk)
-        renderChunk (settings, left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr,
-                     std::min (maxChunk, numSamples - done));
+    {
+        const auto n = std::min (maxChunk, numSamples - done);
+        if (renderSources (n, right != nullptr))
+            filter.processBlock (chunkLeft.data(), chunkStereo ? chunkRight.data() : nullptr, n);
+        finishChunk (left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
+    }
 
+    endRender();
+}
+
+void SynthVoice::beginRender() noexcept
+{
+    updateBlockParameters();
+
+    const auto& p = *parameterRefs;
+    settings.wave1 = waveformFromParameter (readRaw (p.osc1Wave));
+    settings.wave2 = waveformFromParameter (readRaw (p.osc2Wave));
+    settings.subWave = readRaw (p.subWave) >= 0.5f ? Waveform::square : Waveform::sine;
+    settings.unison1 = roundedInt (readRaw (p.osc1Unison));
+    settings.unison2 = roundedInt (readRaw (p.osc2Unison));
+}
+
+void SynthVoice::endRender() noexcept
+{
     if (! ampEnvelope.isActive() || fadeSamplesLeft == 0)
     {
         ampEnvelope.reset();
@@ -253,6 +266,13 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
         active = false;
         keyHeld = false;
     }
+}
+
+void SynthVoice::addFilterLanes (FilterLanes& lanes, int numSamples) noexcept
+{
+    lanes.add (filter, 0, chunkLeft.data(), numSamples);
+    if (chunkStereo)
+        lanes.add (filter, 1, chunkRight.data(), numSamples);
 }
 
 namespace
@@ -287,7 +307,7 @@ bool spreadsAcrossChannels (int unison, const FloatControl& spread) noexcept
 }
 } // namespace
 
-void SynthVoice::renderChunk (const BlockSettings& settings, float* left, float* right, int n) noexcept
+bool SynthVoice::renderSources (int n, bool wantRight) noexcept
 {
     constexpr int size = maxChunk;
 
@@ -344,9 +364,13 @@ void SynthVoice::renderChunk (const BlockSettings& settings, float* left, float*
     const auto stereoSources = (osc1Heard && spreadsAcrossChannels (settings.unison1, spread1))
                             || (osc2Heard && spreadsAcrossChannels (settings.unison2, spread2))
                             || (noiseHeard && ! (noiseSpread.constant && noiseSpread[0] == 0.0f));
-    const auto stereo = right != nullptr && (stereoSources || ! filterChannelsMatch);
+    const auto stereo = wantRight && (stereoSources || ! filterChannelsMatch);
+    chunkStereo = stereo;
+    chunkStereoSources = stereoSources;
 
-    float mixLeft[size], mixRight[size], sourceLeft[size], sourceRight[size];
+    auto* mixLeft = chunkLeft.data();
+    auto* mixRight = chunkRight.data();
+    float sourceLeft[size], sourceRight[size];
     std::fill (mixLeft, mixLeft + n, 0.0f);
     std::fill (mixRight, mixRight + n, 0.0f);
 
@@ -419,7 +443,7 @@ void SynthVoice::renderChunk (const BlockSettings& settings, float* left, float*
         noise.skip (n);
     }
 
-    if (right != nullptr && ! stereoSources)
+    if (stereo && ! stereoSources)
         std::copy (mixLeft, mixLeft + n, mixRight);
 
     // Drive: the saturated signal is divided by the drive gain again, so quiet signals keep their level.
@@ -446,29 +470,33 @@ void SynthVoice::renderChunk (const BlockSettings& settings, float* left, float*
     if (stereo)
         saturate (mixRight);
 
+    // The filter: with still coefficients it is left to the caller, who runs it beside other
+    // voices' filters (or alone); while they move, here, sample by sample.
     const auto maxCutoff = 0.45f * (float) sampleRate;
     if (cutoff.constant && resonance.constant)
     {
         applyFilterSettings (std::clamp (cutoff[0], 20.0f, maxCutoff), resonance[0]);
-        filter.processBlock (mixLeft, stereo ? mixRight : nullptr, n);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            applyFilterSettings (std::clamp (cutoff[i], 20.0f, maxCutoff), resonance[i]);
-            mixLeft[i] = filter.processSample (0, mixLeft[i]);
-            if (stereo)
-                mixRight[i] = filter.processSample (1, mixRight[i]);
-        }
+        return true;
     }
 
-    if (stereo && stereoSources)
+    for (int i = 0; i < n; ++i)
+    {
+        applyFilterSettings (std::clamp (cutoff[i], 20.0f, maxCutoff), resonance[i]);
+        mixLeft[i] = filter.processSample (0, mixLeft[i]);
+        if (stereo)
+            mixRight[i] = filter.processSample (1, mixRight[i]);
+    }
+    return false;
+}
+
+void SynthVoice::finishChunk (float* left, float* right, int n) noexcept
+{
+    if (chunkStereo && chunkStereoSources)
         filterChannelsMatch = false;
     else if (filterChannelsMatch)
         filter.copyLeftStateToRight();
 
-    float gain[size];
+    float gain[maxChunk];
     ampEnvelope.render (gain, n);
     for (int i = 0; i < n; ++i)
         gain[i] *= velocity;
@@ -476,13 +504,14 @@ void SynthVoice::renderChunk (const BlockSettings& settings, float* left, float*
         for (int i = 0; i < n; ++i)
             gain[i] *= nextFadeGain();
 
+    const auto* mixLeft = chunkLeft.data();
     if (left != nullptr)
         for (int i = 0; i < n; ++i)
             left[i] += mixLeft[i] * gain[i];
 
     if (right != nullptr)
     {
-        const auto* source = stereo ? mixRight : mixLeft;
+        const auto* source = chunkStereo ? chunkRight.data() : mixLeft;
         for (int i = 0; i < n; ++i)
             right[i] += source[i] * gain[i];
     }

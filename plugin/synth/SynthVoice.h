@@ -2,6 +2,7 @@
 
 #include "core/ParameterReferences.h"
 #include "synth/AmpEnvelope.h"
+#include "synth/FilterLanes.h"
 #include "synth/NoiseGenerator.h"
 #include "synth/OscillatorBank.h"
 #include "synth/StateVariableFilter.h"
@@ -52,6 +53,20 @@ public:
     /** Adds this voice's output to samples [startSample, startSample + numSamples) of the buffer. */
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
+    /** The same work in the steps the engine interleaves across voices, so their filters
+        run side by side: beginRender() once for a render call; then for each stretch of at
+        most maxChunk samples renderSources(), and if it returns true (its filter's
+        coefficients hold still) the caller filters the lanes addFilterLanes() hands it,
+        before finishChunk() adds the stretch to the output; endRender() at the end. */
+    void beginRender() noexcept;
+    bool renderSources (int numSamples, bool wantRight) noexcept;
+    void addFilterLanes (FilterLanes& lanes, int numSamples) noexcept;
+    void finishChunk (float* left, float* right, int numSamples) noexcept;
+    void endRender() noexcept;
+
+    /** Samples a render call works on at once: its controls, sources and filter. */
+    static constexpr int maxChunk = OscillatorBank::maxBlock;
+
     /** Waveform choice value rounded half away from zero and clamped to the five shapes. */
     static Waveform waveformFromParameter (float value) noexcept;
 
@@ -81,17 +96,12 @@ private:
     using FrequencySmoother = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative>;
     using LinearSmoother = juce::SmoothedValue<float>;
 
-    /** Samples a render call works on at once: its controls, sources and filter. */
-    static constexpr int maxChunk = OscillatorBank::maxBlock;
-
     struct BlockSettings
     {
         Waveform wave1 = Waveform::saw, wave2 = Waveform::sine, subWave = Waveform::sine;
         int unison1 = 1, unison2 = 1;
     };
 
-    /** Renders n (at most maxChunk) samples and adds them to left and right (either may be null). */
-    void renderChunk (const BlockSettings& settings, float* left, float* right, int n) noexcept;
 
     void applyFilterSettings (float cutoff, float resonance) noexcept;
     float nextFadeGain() noexcept;
@@ -105,6 +115,11 @@ private:
     AmpEnvelope ampEnvelope;
     StateVariableFilter filter;
     bool filterChannelsMatch = true; // both channels' filter state the same: a mono patch needs only one
+
+    // The stretch being rendered: what renderSources() made, for the filter and finishChunk().
+    BlockSettings settings;
+    std::array<float, maxChunk> chunkLeft {}, chunkRight {};
+    bool chunkStereo = false, chunkStereoSources = false;
 
     FrequencySmoother frequencySmoother { 440.0 };
     FrequencySmoother pitchBendSmoother { 1.0 };

@@ -1,0 +1,72 @@
+#include "synth/FilterLanes.h"
+
+#include <algorithm>
+
+namespace morvantis
+{
+
+void FilterLanes::add (StateVariableFilter& filter, int channel, float* samples, int numSamples) noexcept
+{
+    if (numChannels == maxChannels)
+        process (numSamples); // never with the engine's pool, which fills at most maxChannels
+
+    channels[(size_t) numChannels++] = { &filter, channel, samples };
+}
+
+void FilterLanes::process (int numSamples) noexcept
+{
+    for (int start = 0; start < numChannels; start += lanes)
+        processGroup (channels.data() + start, std::min (lanes, numChannels - start), numSamples);
+    numChannels = 0;
+}
+
+void FilterLanes::processGroup (const Channel* group, int count, int numSamples) noexcept
+{
+    // Lane l of sample i lives at [i][l]: the loop over l is one vector operation per line.
+    alignas (16) float in[maxSamples][lanes] {};
+    alignas (16) float g[lanes], h[lanes], gR[lanes], a[lanes], b[lanes], isLow[lanes], isHigh[lanes], isBand[lanes];
+
+    for (int l = 0; l < lanes; ++l)
+    {
+        const auto used = l < count;
+        auto& filter = *group[used ? l : 0].filter;
+        const auto channel = group[used ? l : 0].channel;
+        g[l] = used ? filter.getG() : 0.0f;
+        h[l] = used ? filter.getH() : 0.0f;
+        gR[l] = used ? filter.getG() + filter.getR2() : 0.0f;
+        a[l] = used ? filter.stateOne (channel) : 0.0f;
+        b[l] = used ? filter.stateTwo (channel) : 0.0f;
+        const auto type = filter.getType();
+        isLow[l] = type == StateVariableFilter::Type::lowpass ? 1.0f : 0.0f;
+        isHigh[l] = type == StateVariableFilter::Type::highpass ? 1.0f : 0.0f;
+        isBand[l] = type == StateVariableFilter::Type::bandpass ? 1.0f : 0.0f;
+    }
+
+    for (int l = 0; l < count; ++l)
+        for (int i = 0; i < numSamples; ++i)
+            in[i][l] = group[l].samples[i];
+
+    // The equations of StateVariableFilter::processSample, lane by lane.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            const auto yHP = h[l] * (in[i][l] - a[l] * gR[l] - b[l]);
+            const auto yBP = yHP * g[l] + a[l];
+            a[l] = yHP * g[l] + yBP;
+            const auto yLP = yBP * g[l] + b[l];
+            b[l] = yBP * g[l] + yLP;
+            in[i][l] = isLow[l] * yLP + isHigh[l] * yHP + isBand[l] * yBP;
+        }
+    }
+
+    for (int l = 0; l < count; ++l)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            group[l].samples[i] = in[i][l];
+        group[l].filter->stateOne (group[l].channel) = a[l];
+        group[l].filter->stateTwo (group[l].channel) = b[l];
+    }
+}
+
+} // namespace morvantis
