@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 namespace morvantis::test
 {
 namespace
@@ -231,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P (OneStepRenameWorksOrIsRefused, FileManagerMoves, ::tes
 
 TEST_P (FileManagerMoves, MovesAndCopiesNeverReplace)
 {
-    const auto root = fs::temp_directory_path() / "morvantis-file-manager";
+    // Its own folder: both instances of this test may run at once.
+    const auto root = fs::temp_directory_path() / ("morvantis-file-manager-" + std::to_string (GetParam()) + "-"
+                                                   + std::to_string (::getpid()));
     fs::remove_all (root);
     writeFile (root / "a" / "file", "a");
     writeFile (root / "b" / "file", "b");

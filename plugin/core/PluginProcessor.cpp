@@ -101,14 +101,37 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     if (reverbGate.blockProcessed (inputPeak, roomSize, numSamples))
         reverb.reset();
 
+    // The output stage a stretch at a time: the gain as one value while it holds still,
+    // per sample while it ramps, and tanh over each channel in a loop that vectorises.
     auto* const* channels = buffer.getArrayOfWritePointers();
+    constexpr int stretch = 256;
+    float gains[stretch];
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const auto gain = masterGain.getNextValue();
+        const auto n = juce::jmin (stretch, numSamples - start);
+        const auto holds = ! masterGain.isSmoothing();
+        if (holds)
+            gains[0] = masterGain.getTargetValue();
+        else
+            for (int i = 0; i < n; ++i)
+                gains[i] = masterGain.getNextValue();
 
         for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][i] = softClip (gain * channels[channel][i]);
+        {
+            auto* samples = channels[channel] + start;
+            if (holds)
+            {
+                const auto gain = gains[0];
+                for (int i = 0; i < n; ++i)
+                    samples[i] = softClip (gain * samples[i]);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    samples[i] = softClip (gains[i] * samples[i]);
+            }
+        }
     }
 }
 

@@ -111,7 +111,7 @@ double parseValue (const juce::String& text)
     element's type, and reads its value with JUCE's own number parser (which has
     undefined behaviour on absurd exponents), so every element is treated alike.
 */
-void normaliseValues (juce::ValueTree& tree)
+void normaliseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
 {
     for (auto child : tree)
     {
@@ -122,9 +122,31 @@ void normaliseValues (juce::ValueTree& tree)
         const auto value = stored.isString() ? parseValue (stored.toString()) : (double) stored;
 
         if (std::isnan (value))
+        {
             child.removeProperty (valueId, nullptr);
-        else
+            continue;
+        }
+
+        // The parameter keeps what its range makes of the value (through its normalised
+        // form), and saves that. On a skewed range that is not always a fixed point, so a
+        // value could move a little with every save and load; the value is taken to where
+        // the range leaves it alone, so it is saved and restored exactly ever after.
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (state.getParameter (child.getProperty (idId).toString()));
+        if (parameter == nullptr)
+        {
             child.setProperty (valueId, value, nullptr);
+            continue;
+        }
+
+        auto settled = (float) value;
+        for (int step = 0; step < 8; ++step)
+        {
+            const auto next = parameter->convertFrom0to1 (parameter->convertTo0to1 (settled));
+            if (next == settled)
+                break;
+            settled = next;
+        }
+        child.setProperty (valueId, (double) settled, nullptr);
     }
 }
 
@@ -197,7 +219,7 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     dropRepeatedProperties (tree);
     for (auto child : tree)
         dropRepeatedProperties (child);
-    normaliseValues (tree);
+    normaliseValues (tree, state);
     addMissingParameters (tree, state);
     state.replaceState (tree);
     return true;
