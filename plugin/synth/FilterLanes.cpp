@@ -1,4 +1,5 @@
 #include "synth/FilterLanes.h"
+#include "synth/VectorDispatch.h"
 
 #include <algorithm>
 
@@ -20,6 +21,7 @@ void FilterLanes::process (int numSamples) noexcept
     numChannels = 0;
 }
 
+MORVANTIS_VECTOR_CLONES
 void FilterLanes::processGroup (const Channel* group, int count, int numSamples) noexcept
 {
     // Lane l of sample i lives at [i][l]: the loop over l is one vector operation per line.

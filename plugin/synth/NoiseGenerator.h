@@ -34,6 +34,21 @@ public:
 
     uint32_t getState() const noexcept { return state; }
 
+    /** The three steps each of numSamples process() calls would take, for up to eight
+        generators at once, one per vector lane: first, second and third step of sample i
+        go to steps[3g][i], steps[3g + 1][i] and steps[3g + 2][i]. One generator alone waits on each step
+        before the next; eight side by side do not. Each generator moves on exactly as
+        process() would move it. */
+    static constexpr int maxLanes = 8;
+    static void stepLanes (NoiseGenerator* const* generators, int count, float* const* steps, int numSamples) noexcept;
+
+    /** One stereo sample from three steps taken earlier, exactly as process() combines them. */
+    static StereoSample combine (float shared, float leftOnly, float rightOnly, float width) noexcept
+    {
+        width = width < 0.0f ? 0.0f : (width > 1.0f ? 1.0f : width);
+        return { shared + width * (leftOnly - shared), shared + width * (rightOnly - shared) };
+    }
+
 private:
     uint32_t state = 1;
 };

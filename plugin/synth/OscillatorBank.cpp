@@ -1,4 +1,5 @@
 #include "synth/OscillatorBank.h"
+#include "synth/VectorDispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,13 @@ void OscillatorBank::updateCopies (int copies, float detune, double frequency, f
     cachedSpread = spread;
 }
 
+void OscillatorBank::prepareIncrements (int copies, Control<double> frequency, Control<float> detune) noexcept
+{
+    if (frequency.constant && detune.constant)
+        updateCopies (copies, std::clamp (detune[0], 0.0f, 100.0f), std::clamp (frequency[0], 0.0, 0.49 * sampleRate), cachedSpread);
+}
+
+MORVANTIS_VECTOR_CLONES
 void OscillatorBank::phasesOfCopy (int copy, int copies, Control<double> frequency, Control<float> detune,
                                    float* phase, float* increment, int numSamples) noexcept
 {
@@ -69,8 +77,7 @@ void OscillatorBank::phasesOfCopy (int copy, int copies, Control<double> frequen
 
     if (frequency.constant && detune.constant)
     {
-        updateCopies (copies, std::clamp (detune[0], 0.0f, 100.0f), std::clamp (frequency[0], 0.0, nyquistLimit), cachedSpread);
-        const auto step = increments[i];
+        const auto step = increments[i]; // set by prepareIncrements() for the block
         const auto start = phases[i];
 
         // Each phase from the block's start: no sample waits for the one before.
@@ -104,18 +111,21 @@ void OscillatorBank::phasesOfCopy (int copy, int copies, Control<double> frequen
     phases[i] = current;
 }
 
+MORVANTIS_VECTOR_CLONES
 void OscillatorBank::renderWaveBlock (Waveform waveform, const float* phase, const float* increment,
                                       const float* pulseWidth, float* out, int numSamples) noexcept
 {
     // The same shapes as renderWave(), in loops without branches the compiler vectorises.
-    const auto blep = [] (float t, float dt) noexcept
+    // One reciprocal of the increment per sample serves every step residual of that sample.
+    const auto blep = [] (float t, float dt, float perIncrement) noexcept
     {
-        const auto x1 = t / dt;
-        const auto x2 = (t - 1.0f) / dt;
+        const auto x1 = t * perIncrement;
+        const auto x2 = (t - 1.0f) * perIncrement;
         const auto rising = 2.0f * x1 - x1 * x1 - 1.0f;
         const auto falling = x2 * x2 + 2.0f * x2 + 1.0f;
         return dt <= 0.0f ? 0.0f : (t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f));
     };
+    const auto reciprocal = [] (float dt) noexcept { return dt > 0.0f ? 1.0f / dt : 0.0f; };
 
     switch (waveform)
     {
@@ -126,7 +136,7 @@ void OscillatorBank::renderWaveBlock (Waveform waveform, const float* phase, con
 
         case Waveform::saw:
             for (int k = 0; k < numSamples; ++k)
-                out[k] = 2.0f * phase[k] - 1.0f - blep (phase[k], increment[k]);
+                out[k] = 2.0f * phase[k] - 1.0f - blep (phase[k], increment[k], reciprocal (increment[k]));
             return;
 
         case Waveform::square:
@@ -139,7 +149,8 @@ void OscillatorBank::renderWaveBlock (Waveform waveform, const float* phase, con
                 const auto duty = square ? 0.5f : (width < 0.05f ? 0.05f : (width > 0.95f ? 0.95f : width));
                 const auto naive = t < duty ? 1.0f : -1.0f;
                 const auto falling = t - duty < 0.0f ? t - duty + 1.0f : t - duty;
-                out[k] = naive + blep (t, dt) - blep (falling, dt);
+                const auto perIncrement = reciprocal (dt);
+                out[k] = naive + blep (t, dt, perIncrement) - blep (falling, dt, perIncrement);
             }
             return;
         }
@@ -153,10 +164,12 @@ void OscillatorBank::renderWaveBlock (Waveform waveform, const float* phase, con
     std::fill (out, out + numSamples, 0.0f);
 }
 
+MORVANTIS_VECTOR_CLONES
 void OscillatorBank::renderBlock (Control<double> frequency, Waveform waveform, int unison, Control<float> detune,
                                   Control<float> spread, const float* pulseWidth, float* left, float* right, int numSamples) noexcept
 {
     const auto copies = std::clamp (unison, 1, maxUnison);
+    prepareIncrements (copies, frequency, detune);
     std::fill (left, left + numSamples, 0.0f);
     std::fill (right, right + numSamples, 0.0f);
 
@@ -203,6 +216,7 @@ void OscillatorBank::renderBlock (Control<double> frequency, Waveform waveform, 
 void OscillatorBank::advance (Control<double> frequency, int unison, Control<float> detune, int numSamples) noexcept
 {
     const auto copies = std::clamp (unison, 1, maxUnison);
+    prepareIncrements (copies, frequency, detune);
     float phase[maxBlock], increment[maxBlock];
     for (int copy = 0; copy < copies; ++copy)
         phasesOfCopy (copy, copies, frequency, detune, phase, increment, numSamples);

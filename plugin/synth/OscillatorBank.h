@@ -84,6 +84,9 @@ public:
 private:
     void updateCopies (int copies, float detune, double frequency, float spread) noexcept;
 
+    /** While frequency and detune hold still, works the copies' increments out once for the block. */
+    void prepareIncrements (int copies, Control<double> frequency, Control<float> detune) noexcept;
+
     /** The phases (narrowed to float) and increments of one copy over a block; advances it. */
     void phasesOfCopy (int copy, int copies, Control<double> frequency, Control<float> detune,
                        float* phase, float* increment, int numSamples) noexcept;

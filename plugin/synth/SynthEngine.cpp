@@ -117,6 +117,8 @@ void SynthEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
     for (int done = 0; done < numSamples; done += SynthVoice::maxChunk)
     {
         const auto n = std::min (SynthVoice::maxChunk, numSamples - done);
+        takeNoiseSteps (sounding.data(), count, n);
+
         for (int i = 0; i < count; ++i)
             if (sounding[(size_t) i]->renderSources (n, right != nullptr))
                 sounding[(size_t) i]->addFilterLanes (filterLanes, n);
@@ -129,6 +131,39 @@ void SynthEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
 
     for (int i = 0; i < count; ++i)
         sounding[(size_t) i]->endRender();
+}
+
+void SynthEngine::takeNoiseSteps (SynthVoice* const* sounding, int count, int numSamples) noexcept
+{
+    NoiseGenerator* generators[NoiseGenerator::maxLanes];
+    float* steps[NoiseGenerator::maxLanes * 3];
+    SynthVoice* owners[NoiseGenerator::maxLanes];
+    int lanes = 0;
+
+    const auto flush = [&]
+    {
+        NoiseGenerator::stepLanes (generators, lanes, steps, numSamples);
+        for (int l = 0; l < lanes; ++l)
+            owners[l]->noiseStepsTaken();
+        lanes = 0;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto* voice = sounding[i];
+        if (! voice->hearsNoise())
+            continue;
+
+        generators[lanes] = &voice->getNoise();
+        owners[lanes] = voice;
+        for (int step = 0; step < 3; ++step)
+            steps[3 * lanes + step] = voice->noiseStep (step);
+        if (++lanes == NoiseGenerator::maxLanes)
+            flush();
+    }
+
+    if (lanes > 0)
+        flush();
 }
 
 void SynthEngine::fadeOutOldNote (const SynthVoice& voice) noexcept

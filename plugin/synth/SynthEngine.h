@@ -59,6 +59,9 @@ private:
                 action (*voice);
     }
 
+    /** Takes the noise steps of every voice that hears noise in the next stretch, eight side by side. */
+    void takeNoiseSteps (SynthVoice* const* sounding, int count, int numSamples) noexcept;
+
     /** Hands the old note of a voice about to be taken to a fade slot. */
     void fadeOutOldNote (const SynthVoice& voice) noexcept;
 

@@ -1,4 +1,5 @@
 #include "synth/SynthVoice.h"
+#include "synth/VectorDispatch.h"
 
 #include "synth/SoftClip.h"
 
@@ -307,6 +308,7 @@ bool spreadsAcrossChannels (int unison, const FloatControl& spread) noexcept
 }
 } // namespace
 
+MORVANTIS_VECTOR_CLONES
 bool SynthVoice::renderSources (int n, bool wantRight) noexcept
 {
     constexpr int size = maxChunk;
@@ -430,11 +432,26 @@ bool SynthVoice::renderSources (int n, bool wantRight) noexcept
 
     if (noiseHeard)
     {
-        for (int i = 0; i < n; ++i)
+        if (noiseStepsReady)
         {
-            const auto sample = noise.process (noiseSpread[i]);
-            sourceLeft[i] = sample.left;
-            sourceRight[i] = sample.right;
+            if (noiseSpread.constant)
+                std::fill (noiseSpreadValues + 1, noiseSpreadValues + n, noiseSpread[0]);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto sample = NoiseGenerator::combine (noiseSteps[0][(size_t) i], noiseSteps[1][(size_t) i],
+                                                             noiseSteps[2][(size_t) i], noiseSpreadValues[i]);
+                sourceLeft[i] = sample.left;
+                sourceRight[i] = sample.right;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto sample = noise.process (noiseSpread[i]);
+                sourceLeft[i] = sample.left;
+                sourceRight[i] = sample.right;
+            }
         }
         addSource (gNoise);
     }
@@ -442,6 +459,7 @@ bool SynthVoice::renderSources (int n, bool wantRight) noexcept
     {
         noise.skip (n);
     }
+    noiseStepsReady = false;
 
     if (stereo && ! stereoSources)
         std::copy (mixLeft, mixLeft + n, mixRight);
@@ -457,9 +475,9 @@ bool SynthVoice::renderSources (int n, bool wantRight) noexcept
         }
         if (drive.constant)
         {
-            const auto d = drive[0];
+            const auto d = drive[0], undo = 1.0f / d;
             for (int i = 0; i < n; ++i)
-                x[i] = softClip (x[i] * d) / d;
+                x[i] = softClip (x[i] * d) * undo;
             return;
         }
         const auto* d = drive.values;
@@ -489,6 +507,7 @@ bool SynthVoice::renderSources (int n, bool wantRight) noexcept
     return false;
 }
 
+MORVANTIS_VECTOR_CLONES
 void SynthVoice::finishChunk (float* left, float* right, int n) noexcept
 {
     if (chunkStereo && chunkStereoSources)

@@ -61,6 +61,13 @@ public:
     void beginRender() noexcept;
     bool renderSources (int numSamples, bool wantRight) noexcept;
     void addFilterLanes (FilterLanes& lanes, int numSamples) noexcept;
+
+    /** Whether the next stretch hears the noise source (after beginRender()); if so the
+        engine may take its noise steps for it beside other voices' before renderSources(). */
+    bool hearsNoise() const noexcept { return noiseLevelSmoother.isSmoothing() || noiseLevelSmoother.getTargetValue() != 0.0f; }
+    NoiseGenerator& getNoise() noexcept { return noise; }
+    float* noiseStep (int step) noexcept { return noiseSteps[(size_t) step].data(); }
+    void noiseStepsTaken() noexcept { noiseStepsReady = true; }
     void finishChunk (float* left, float* right, int numSamples) noexcept;
     void endRender() noexcept;
 
@@ -120,6 +127,8 @@ private:
     BlockSettings settings;
     std::array<float, maxChunk> chunkLeft {}, chunkRight {};
     bool chunkStereo = false, chunkStereoSources = false;
+    std::array<std::array<float, maxChunk>, 3> noiseSteps {};
+    bool noiseStepsReady = false;
 
     FrequencySmoother frequencySmoother { 440.0 };
     FrequencySmoother pitchBendSmoother { 1.0 };
