@@ -8,14 +8,6 @@ namespace morvantis::test
 {
 namespace
 {
-std::vector<float> snapshot (MorvantisSynthAudioProcessor& processor)
-{
-    std::vector<float> values;
-    for (const auto* id : parameterIds)
-        values.push_back (processor.getValueTreeState().getRawParameterValue (id)->load());
-    return values;
-}
-
 /** Moves every parameter somewhere other than its default. */
 void scramble (MorvantisSynthAudioProcessor& processor, unsigned seed)
 {
@@ -69,8 +61,8 @@ TEST (StateSerializer, RoundTripRestoresEveryRawValueExactly)
 
     MorvantisSynthAudioProcessor restored;
     ASSERT_TRUE (restored.restoreState (block.getData(), (int) block.getSize()));
-    EXPECT_EQ (snapshot (restored), snapshot (source));
-    EXPECT_NE (snapshot (restored), snapshot (*std::make_unique<MorvantisSynthAudioProcessor>()));
+    EXPECT_EQ (rawValues (restored), rawValues (source));
+    EXPECT_NE (rawValues (restored), rawValues (*std::make_unique<MorvantisSynthAudioProcessor>()));
 }
 
 TEST (StateSerializer, SavedBlockShape)
@@ -111,7 +103,7 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
 {
     MorvantisSynthAudioProcessor processor;
     scramble (processor, 3);
-    const auto before = snapshot (processor);
+    const auto before = rawValues (processor);
 
     MorvantisSynthAudioProcessor other;
     const auto good = frame (savedXml (other));
@@ -168,11 +160,11 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
         SCOPED_TRACE (c.what);
         EXPECT_FALSE (processor.restoreState (c.data, c.size));
         processor.setStateInformation (c.data, c.size);
-        EXPECT_EQ (snapshot (processor), before);
+        EXPECT_EQ (rawValues (processor), before);
     }
 
     EXPECT_FALSE (processor.restoreState (otherPlugin.getData(), (int) otherPlugin.getSize()));
-    EXPECT_EQ (snapshot (processor), before);
+    EXPECT_EQ (rawValues (processor), before);
 }
 
 TEST (StateSerializer, AcceptedVariants)
@@ -194,7 +186,7 @@ TEST (StateSerializer, AcceptedVariants)
         scramble (processor, 11);
         const auto block = frame (c.text);
         EXPECT_TRUE (processor.restoreState (block.getData(), (int) block.getSize()));
-        EXPECT_EQ (snapshot (processor), snapshot (reference));
+        EXPECT_EQ (rawValues (processor), rawValues (reference));
     }
 }
 
@@ -302,20 +294,20 @@ TEST (StateSerializer, EverySeedAndFindingOfTheFuzzerRestoresConsistently)
 
         MorvantisSynthAudioProcessor processor;
         processor.setCurrentProgram ((int) (input.getSize() % 114));
-        const auto before = snapshot (processor);
+        const auto before = rawValues (processor);
 
         if (! processor.restoreState (input.getData(), (int) input.getSize()))
         {
-            EXPECT_EQ (snapshot (processor), before);
+            EXPECT_EQ (rawValues (processor), before);
             continue;
         }
 
-        const auto restored = snapshot (processor);
+        const auto restored = rawValues (processor);
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
         processor.setCurrentProgram ((int) ((input.getSize() + 57) % 114));
         ASSERT_TRUE (processor.restoreState (saved.getData(), (int) saved.getSize()));
-        const auto again = snapshot (processor);
+        const auto again = rawValues (processor);
         for (size_t i = 0; i < again.size(); ++i)
             EXPECT_EQ (again[i], restored[i]) << parameterIds[i];
     }
@@ -331,7 +323,7 @@ TEST (StateSerializer, CurrentProgramSurvivesARestore)
     processor.setCurrentProgram (5);
     ASSERT_TRUE (processor.restoreState (block.getData(), (int) block.getSize()));
     EXPECT_EQ (processor.getCurrentProgram(), 5);
-    EXPECT_EQ (snapshot (processor), snapshot (older));
+    EXPECT_EQ (rawValues (processor), rawValues (older));
 }
 
 } // namespace morvantis::test

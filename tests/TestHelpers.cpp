@@ -39,6 +39,14 @@ ProcessorHarness::ProcessorHarness (double rate, int block, int channels)
     processor.prepareToPlay (sampleRate, blockSize);
 }
 
+std::vector<float> rawValues (MorvantisSynthAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (const auto* id : parameterIds)
+        values.push_back (processor.getValueTreeState().getRawParameterValue (id)->load());
+    return values;
+}
+
 void setRawParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float rawValue)
 {
     auto* parameter = state.getParameter (id);

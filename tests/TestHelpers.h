@@ -47,6 +47,9 @@ private:
     int64_t samplesRendered = 0;
 };
 
+/** Every parameter's raw value, in host order. */
+std::vector<float> rawValues (MorvantisSynthAudioProcessor& processor);
+
 /** Sets a raw value through the parameter object, as a host or the editor would. */
 void setRawParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float rawValue);
 

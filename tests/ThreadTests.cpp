@@ -16,14 +16,6 @@ namespace morvantis::test
 {
 namespace
 {
-std::vector<float> rawValues (MorvantisSynthAudioProcessor& processor)
-{
-    std::vector<float> values;
-    for (const auto* id : parameterIds)
-        values.push_back (processor.getValueTreeState().getRawParameterValue (id)->load());
-    return values;
-}
-
 /** Records every value each parameter is given, from whichever thread gives it. */
 struct ChangeRecorder : juce::AudioProcessorParameter::Listener
 {

@@ -14,13 +14,6 @@ void FilterLanes::add (StateVariableFilter& filter, int channel, float* samples,
     channels[(size_t) numChannels++] = { &filter, channel, samples };
 }
 
-void FilterLanes::process (int numSamples) noexcept
-{
-    for (int start = 0; start < numChannels; start += lanes)
-        processGroup (channels.data() + start, std::min (lanes, numChannels - start), numSamples);
-    numChannels = 0;
-}
-
 MORVANTIS_VECTOR_CLONES
 void FilterLanes::processGroup (const Channel* group, int count, int numSamples) noexcept
 {
@@ -69,6 +62,13 @@ void FilterLanes::processGroup (const Channel* group, int count, int numSamples)
         group[l].filter->stateOne (group[l].channel) = a[l];
         group[l].filter->stateTwo (group[l].channel) = b[l];
     }
+}
+
+void FilterLanes::process (int numSamples) noexcept
+{
+    for (int start = 0; start < numChannels; start += lanes)
+        processGroup (channels.data() + start, std::min (lanes, numChannels - start), numSamples);
+    numChannels = 0;
 }
 
 } // namespace morvantis

@@ -2,13 +2,8 @@
 
 namespace morvantis
 {
-namespace
-{
-/** True for a whole channel or system message of up to three bytes. Anything else is
-    skipped: a truncated message (a two-byte note-on, say) would be read past its end,
-    a stray data byte has no status, and sysex means nothing here.
-*/
-bool isCompleteShortMessage (const juce::uint8* data, int numBytes) noexcept
+
+bool SynthEngine::isCompleteShortMessage (const juce::uint8* data, int numBytes) noexcept
 {
     if (data == nullptr || numBytes < 1 || numBytes > 3)
         return false;
@@ -27,7 +22,6 @@ bool isCompleteShortMessage (const juce::uint8* data, int numBytes) noexcept
 
     return true;
 }
-} // namespace
 
 SynthEngine::SynthEngine (const ParameterReferences& parameters)
 {

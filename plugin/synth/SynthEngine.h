@@ -37,6 +37,11 @@ public:
     void render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept;
 
     void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    /** True for a whole channel or system message of up to three bytes. Anything else is
+        skipped: a truncated message (a two-byte note-on, say) would be read past its end,
+        a stray data byte has no status, and sysex means nothing here. */
+    static bool isCompleteShortMessage (const juce::uint8* data, int numBytes) noexcept;
     void handleMidiMessage (const juce::MidiMessage& message) noexcept;
     SynthVoice* findVoiceToStart() noexcept;
 

@@ -224,28 +224,6 @@ void SynthVoice::applyFilterSettings (float cutoff, float resonance) noexcept
     }
 }
 
-void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
-{
-    if (! active || numSamples < 1 || ! prepared)
-        return;
-
-    beginRender();
-
-    const auto numChannels = buffer.getNumChannels();
-    auto* left = numChannels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
-    auto* right = numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
-
-    for (int done = 0; done < numSamples; done += maxChunk)
-    {
-        const auto n = std::min (maxChunk, numSamples - done);
-        if (renderSources (n, right != nullptr))
-            filter.processBlock (chunkLeft.data(), chunkStereo ? chunkRight.data() : nullptr, n);
-        finishChunk (left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
-    }
-
-    endRender();
-}
-
 void SynthVoice::beginRender() noexcept
 {
     updateBlockParameters();
@@ -534,6 +512,29 @@ void SynthVoice::finishChunk (float* left, float* right, int n) noexcept
         for (int i = 0; i < n; ++i)
             right[i] += source[i] * gain[i];
     }
+}
+
+// After the multiversioned steps it calls: clang wants those defined before their first use.
+void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (! active || numSamples < 1 || ! prepared)
+        return;
+
+    beginRender();
+
+    const auto numChannels = buffer.getNumChannels();
+    auto* left = numChannels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+
+    for (int done = 0; done < numSamples; done += maxChunk)
+    {
+        const auto n = std::min (maxChunk, numSamples - done);
+        if (renderSources (n, right != nullptr))
+            filter.processBlock (chunkLeft.data(), chunkStereo ? chunkRight.data() : nullptr, n);
+        finishChunk (left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
+    }
+
+    endRender();
 }
 
 Waveform SynthVoice::waveformFromParameter (float value) noexcept

@@ -2,24 +2,13 @@
 // pieces, positions past the block, automation in between), the instrument renders
 // finite audio within +-1, and all-sound-off leaves no voice sounding.
 
-#include "core/PluginProcessor.h"
-
-#include <juce_events/juce_events.h>
+#include "FuzzInstrument.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace
 {
-morvantis::MorvantisSynthAudioProcessor& instrument()
-{
-    // Kept until the process ends: destroying them from exit handlers races JUCE's own statics.
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    static auto* processor = new morvantis::MorvantisSynthAudioProcessor();
-    juce::ignoreUnused (juce);
-    return *processor;
-}
-
 /** Reads the input a byte at a time; zeros once it runs out. */
 struct Bytes
 {
@@ -48,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& processor = instrument();
+    auto& processor = morvantis::fuzz::instrument();
     Bytes input { data, size };
 
     constexpr double rates[] { 44100.0, 48000.0, 96000.0, 22050.0 };

@@ -2,9 +2,7 @@
 // consistent: no crash, no sanitizer report, every parameter within its range; a
 // rejected block changes nothing, and an accepted one saves and restores exactly.
 
-#include "core/PluginProcessor.h"
-
-#include <juce_events/juce_events.h>
+#include "FuzzInstrument.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,15 +10,6 @@
 
 namespace
 {
-morvantis::MorvantisSynthAudioProcessor& instrument()
-{
-    // Kept until the process ends: destroying them from exit handlers races JUCE's own statics.
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    static auto* processor = new morvantis::MorvantisSynthAudioProcessor();
-    juce::ignoreUnused (juce);
-    return *processor;
-}
-
 std::vector<float> snapshot (morvantis::MorvantisSynthAudioProcessor& processor)
 {
     std::vector<float> values;
@@ -46,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& processor = instrument();
+    auto& processor = morvantis::fuzz::instrument();
 
     // A program moves every parameter away from the last input's values, so a block
     // that restores nothing cannot pass for one that restores them.

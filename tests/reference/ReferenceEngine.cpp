@@ -1,33 +1,9 @@
 #include "reference/ReferenceEngine.h"
 
+#include "synth/SynthEngine.h"
+
 namespace morvantis::reference
 {
-namespace
-{
-/** True for a whole channel or system message of up to three bytes. Anything else is
-    skipped: a truncated message (a two-byte note-on, say) would be read past its end,
-    a stray data byte has no status, and sysex means nothing here.
-*/
-bool isCompleteShortMessage (const juce::uint8* data, int numBytes) noexcept
-{
-    if (data == nullptr || numBytes < 1 || numBytes > 3)
-        return false;
-
-    const auto status = data[0];
-    if (status < 0x80 || status == 0xf0 || status == 0xf7)
-        return false;
-
-    const auto length = juce::MidiMessage::getMessageLengthFromFirstByte (status);
-    if (numBytes < length)
-        return false;
-
-    for (int i = 1; i < length; ++i)
-        if (data[i] >= 0x80)
-            return false;
-
-    return true;
-}
-} // namespace
 
 ReferenceEngine::ReferenceEngine (const ParameterReferences& parameters)
 {
@@ -71,7 +47,7 @@ void ReferenceEngine::render (juce::AudioBuffer<float>& buffer, const juce::Midi
         position = cutPoint;
 
         // Longer messages (sysex) are ignored anyway, and building one would allocate.
-        if (! isCompleteShortMessage (event.data, event.numBytes))
+        if (! SynthEngine::isCompleteShortMessage (event.data, event.numBytes))
             continue;
 
         handleMidiMessage (juce::MidiMessage (event.data, event.numBytes, (double) eventPosition));
