@@ -18,7 +18,7 @@ MORVANTIS_VECTOR_CLONES
 void FilterLanes::processGroup (const Channel* group, int count, int numSamples) noexcept
 {
     // Lane l of sample i lives at [i][l]: the loop over l is one vector operation per line.
-    alignas (16) float in[maxSamples][lanes] {};
+    alignas (32) float in[maxSamples][lanes];
     alignas (16) float g[lanes], h[lanes], gR[lanes], a[lanes], b[lanes], isLow[lanes], isHigh[lanes], isBand[lanes];
 
     for (int l = 0; l < lanes; ++l)
@@ -37,9 +37,9 @@ void FilterLanes::processGroup (const Channel* group, int count, int numSamples)
         isBand[l] = type == StateVariableFilter::Type::bandpass ? 1.0f : 0.0f;
     }
 
-    for (int l = 0; l < count; ++l)
-        for (int i = 0; i < numSamples; ++i)
-            in[i][l] = group[l].samples[i];
+    for (int i = 0; i < numSamples; ++i)
+        for (int l = 0; l < lanes; ++l)
+            in[i][l] = l < count ? group[l].samples[i] : 0.0f;
 
     // The equations of StateVariableFilter::processSample, lane by lane.
     for (int i = 0; i < numSamples; ++i)
@@ -66,6 +66,14 @@ void FilterLanes::processGroup (const Channel* group, int count, int numSamples)
 
 void FilterLanes::process (int numSamples) noexcept
 {
+    // One channel, or one voice's two: the filter's own loop does as well without the lanes.
+    if (numChannels == 1 || (numChannels == 2 && channels[0].filter == channels[1].filter))
+    {
+        channels[0].filter->processBlock (channels[0].samples, numChannels == 2 ? channels[1].samples : nullptr, numSamples);
+        numChannels = 0;
+        return;
+    }
+
     for (int start = 0; start < numChannels; start += lanes)
         processGroup (channels.data() + start, std::min (lanes, numChannels - start), numSamples);
     numChannels = 0;
