@@ -26,8 +26,8 @@ inline float expForSoftClip (float y) noexcept
     (relative; about -120 dB), odd, and exactly +-1 beyond 9.1 where tanh rounds to 1.
 
     Below 0.4 its Taylor series to x^13 (the next term is under 2e-9 there); above,
-    1 - 2 / (e^2x + 1), which no longer cancels. Both are worked out and one is kept, so
-    a loop over a block vectorises without branches.
+    1 - 2 / (e^2x + 1), which no longer cancels badly. Both are worked out and one is
+    kept, so a loop over a block vectorises without branches.
 */
 inline float softClip (float x) noexcept
 {
@@ -36,8 +36,14 @@ inline float softClip (float x) noexcept
     const auto a2 = a * a;
     const auto series = a * (1.0f + a2 * (-1.0f / 3.0f + a2 * (2.0f / 15.0f + a2 * (-17.0f / 315.0f + a2 * (62.0f / 2835.0f
                       + a2 * (-1382.0f / 155925.0f + a2 * (21844.0f / 6081075.0f)))))));
-    const auto far = 1.0f - 2.0f / (expForSoftClip (2.0f * a) + 1.0f);
-    const auto result = a < 0.4f ? series : far;
+    // The series below 0.4, (e - 1) / (e + 1) above, chosen by weight rather than by a
+    // select the compiler turns into a branch for some targets (stopping the vectorising).
+    // Where the weight is 1, series - far is exact (they agree to within a factor of 2),
+    // so the sum is the series exactly; where it is 0, the sum is far.
+    const auto e = expForSoftClip (2.0f * a);
+    const auto far = 1.0f - 2.0f / (e + 1.0f); // rises with e to the last bit, as tanh must
+    const auto weight = a < 0.4f ? 1.0f : 0.0f;
+    const auto result = far + weight * (series - far);
     return x < 0.0f ? -result : result;
 }
 

@@ -254,6 +254,14 @@ void SynthVoice::addFilterLanes (FilterLanes& lanes, int numSamples) noexcept
         lanes.add (filter, 1, chunkRight.data(), numSamples);
 }
 
+// Lambdas are functions of their own: inlined, they share the vector clone of the step
+// they belong to; left out of line, they would run on the baseline instruction set.
+#if defined(__GNUC__)
+ #define MORVANTIS_INLINE_LAMBDA __attribute__ ((always_inline))
+#else
+ #define MORVANTIS_INLINE_LAMBDA
+#endif
+
 namespace
 {
 using FloatControl = OscillatorBank::Control<float>;
@@ -300,7 +308,7 @@ bool SynthVoice::renderSources (int n, bool wantRight) noexcept
         for (int i = 0; i < n; ++i)
             base[i] = frequencySmoother.getNextValue() * pitchBendSmoother.getNextValue();
 
-    const auto tuned = [this, baseHolds, &base, n] (FrequencySmoother& ratio, double* out) -> DoubleControl
+    const auto tuned = [this, baseHolds, &base, n] (FrequencySmoother& ratio, double* out) MORVANTIS_INLINE_LAMBDA -> DoubleControl
     {
         if (baseHolds && ! ratio.isSmoothing())
         {
@@ -354,7 +362,7 @@ bool SynthVoice::renderSources (int n, bool wantRight) noexcept
     std::fill (mixLeft, mixLeft + n, 0.0f);
     std::fill (mixRight, mixRight + n, 0.0f);
 
-    const auto addSource = [&] (const FloatControl& level)
+    const auto addSource = [&] (const FloatControl& level) MORVANTIS_INLINE_LAMBDA
     {
         if (level.constant)
         {
@@ -443,7 +451,7 @@ bool SynthVoice::renderSources (int n, bool wantRight) noexcept
         std::copy (mixLeft, mixLeft + n, mixRight);
 
     // Drive: the saturated signal is divided by the drive gain again, so quiet signals keep their level.
-    const auto saturate = [&drive, n] (float* x)
+    const auto saturate = [&drive, n] (float* x) MORVANTIS_INLINE_LAMBDA
     {
         if (drive.constant && drive[0] == 1.0f)
         {
