@@ -1,6 +1,7 @@
 // The editor, in a real window on a private X server where it matters.
 
 #include "AllocationCounter.h"
+#include "EditorInHostWindow.h"
 #include "TestHelpers.h"
 
 #include "editor/PluginEditor.h"
@@ -183,12 +184,8 @@ TEST (Editor, HostAutomationOnTheAudioThreadRunsNothingOfTheEditors)
     processor.setRateAndBufferSizeDetails (48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
 
-    juce::DocumentWindow window ("Host", juce::Colours::black, juce::DocumentWindow::closeButton);
-    window.setUsingNativeTitleBar (false);
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-    auto& editor = dynamic_cast<Editor&> (*created);
-    window.setContentNonOwned (&editor, true);
-    window.setVisible (true);
+    EditorInHostWindow host (processor);
+    auto& editor = host.editor();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.isShowing(); }));
 
     size_t allocations = 0;
@@ -221,9 +218,6 @@ TEST (Editor, HostAutomationOnTheAudioThreadRunsNothingOfTheEditors)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (cutoff.slider.getValue() - processor.getParameterReferences().filterCutoff->load()) < 0.01; }));
     auto& mode = *editor.getFilterChoices()[0];
     EXPECT_EQ (mode.comboBox.getSelectedItemIndex(), (int) processor.getParameterReferences().filterType->load());
-
-    window.clearContentComponent();
-    processor.editorBeingDeleted (&editor);
 }
 
 TEST (Editor, OpensResizesAndClosesInAHostWindowRepeatedly)
@@ -233,12 +227,9 @@ TEST (Editor, OpensResizesAndClosesInAHostWindowRepeatedly)
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE (round);
-        juce::DocumentWindow window ("Host", juce::Colours::black, juce::DocumentWindow::closeButton);
-        window.setUsingNativeTitleBar (false);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
-        window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
+        auto host = std::make_unique<EditorInHostWindow> (processor);
+        auto* editor = &host->base();
+        ASSERT_NE (dynamic_cast<Editor*> (editor), nullptr);
 
         auto& cosmic = dynamic_cast<Editor&> (*editor);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return cosmic.getCore().isReady(); }));
@@ -251,9 +242,7 @@ TEST (Editor, OpensResizesAndClosesInAHostWindowRepeatedly)
             EXPECT_EQ (cosmic.getOsc1Area().getX(), 14);
         }
 
-        window.clearContentComponent();
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
+        host.reset();
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }
 }

@@ -1,6 +1,7 @@
 // The editor where the display offers no OpenGL 3.2 core context: run only under an X
 // server without GLX, or with Mesa held below 3.2 (see CMakeLists.txt).
 
+#include "EditorInHostWindow.h"
 #include "TestHelpers.h"
 
 #include "editor/OpenGLSupport.h"
@@ -17,12 +18,8 @@ TEST (WithoutOpenGL, TheEditorOpensWorksAndShowsTheBackgroundWhereTheCoreWouldBe
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE (round);
-        juce::DocumentWindow window ("Host", juce::Colours::black, juce::DocumentWindow::closeButton);
-        window.setUsingNativeTitleBar (false);
-        std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
-        auto& editor = dynamic_cast<MorvantisSynthAudioProcessorEditor&> (*created);
-        window.setContentNonOwned (&editor, true);
-        window.setVisible (true);
+        EditorInHostWindow host (processor);
+        auto& editor = host.editor();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.isShowing(); }));
 
         auto& core = editor.getCore();
@@ -59,10 +56,6 @@ TEST (WithoutOpenGL, TheEditorOpensWorksAndShowsTheBackgroundWhereTheCoreWouldBe
             editor.setSize (size.x, size.y);
             EXPECT_EQ (editor.getWidth(), size.x);
         }
-
-        window.clearContentComponent();
-        processor.editorBeingDeleted (&editor);
-        created.reset();
     }
 }
 

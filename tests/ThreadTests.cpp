@@ -2,6 +2,7 @@
 // rendering with random MIDI and automation, beside threads that change programs, save
 // and restore state and read parameters. Built with ThreadSanitizer too (./test.sh).
 
+#include "EditorInHostWindow.h"
 #include "TestHelpers.h"
 
 #include "editor/PluginEditor.h"
@@ -210,13 +211,9 @@ TEST (Threads, TheEditorOpensResizesAndClosesBesideRenderingAndAutomation)
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE (round);
-        juce::DocumentWindow window ("Host", juce::Colours::black, juce::DocumentWindow::closeButton);
-        window.setUsingNativeTitleBar (false);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
-
-        auto& cosmic = dynamic_cast<MorvantisSynthAudioProcessorEditor&> (*editor);
+        EditorInHostWindow host (processor);
+        auto& cosmic = host.editor();
+        auto* editor = &cosmic;
         const auto drawn = [&] { return ! cosmic.getCore().isUsingOpenGL() || cosmic.getCore().getFramesDrawn() > 2; };
         EXPECT_TRUE (pumpMessagesUntil (drawn, 60000));
 
@@ -229,10 +226,6 @@ TEST (Threads, TheEditorOpensResizesAndClosesBesideRenderingAndAutomation)
 
         cosmic.getPresetBox().setSelectedId (10 + round, juce::sendNotificationSync);
         cosmic.refreshFromProcessor();
-
-        window.clearContentComponent();
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
     }
 
     rendering = false;
