@@ -254,14 +254,6 @@ void SynthVoice::addFilterLanes (FilterLanes& lanes, int numSamples) noexcept
         lanes.add (filter, 1, chunkRight.data(), numSamples);
 }
 
-// Lambdas are functions of their own: inlined, they share the vector clone of the step
-// they belong to; left out of line, they would run on the baseline instruction set.
-#if defined(__GNUC__)
- #define MORVANTIS_INLINE_LAMBDA __attribute__ ((always_inline))
-#else
- #define MORVANTIS_INLINE_LAMBDA
-#endif
-
 namespace
 {
 using FloatControl = OscillatorBank::Control<float>;

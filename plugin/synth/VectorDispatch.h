@@ -12,3 +12,11 @@
 #else
  #define MORVANTIS_VECTOR_CLONES
 #endif
+
+/** Lambdas are functions of their own: marked with this, they are inlined and share the
+    vector clone of the function they belong to, instead of running on the baseline. */
+#if defined(__GNUC__) || defined(__clang__)
+ #define MORVANTIS_INLINE_LAMBDA __attribute__ ((always_inline))
+#else
+ #define MORVANTIS_INLINE_LAMBDA
+#endif
