@@ -16,6 +16,11 @@ grep -E "Name: +Morvantis Synth$" <<< "$info" > /dev/null || fail "lv2info shows
 [ "$(grep -c 'lv2core#AudioPort' <<< "$info")" -eq 2 ] || fail "expected two audio ports"
 [ "$(grep -B1 -A1 'atom#AtomPort' <<< "$info" | grep -c 'InputPort')" -ge 1 ] || fail "no event input port"
 
+# An address is a mailto: IRI or nothing; an empty one reads as the bundle's own file.
+if grep -E "Author Email:" <<< "$info" | grep -v "mailto:" > /dev/null; then
+    fail "the author e-mail is not a mailto: address"
+fi
+
 presets=$(sed -n '/^\s*Presets:/,/^\s*Port 0:/p' <<< "$info" | grep -c -E "^\s+[0-9]{2,3} " || true)
 [ "$presets" -eq 114 ] || fail "expected the 114 factory programs as presets, found $presets"
 
