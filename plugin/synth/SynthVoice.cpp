@@ -333,9 +333,11 @@ bool SynthVoice::renderSources (int n, bool wantRight) noexcept
     const auto cutoff = valuesOf (cutoffSmoother, cutoffValues, n);
     const auto resonance = valuesOf (resonanceSmoother, resonanceValues, n);
 
-    for (auto* widths : { &pulse1, &pulse2 })
-        if (widths->constant)
-            std::fill (const_cast<float*> (widths->values) + 1, const_cast<float*> (widths->values) + n, (*widths)[0]);
+    // The wave loops read a pulse width for every sample.
+    if (pulse1.constant)
+        std::fill (pulse1Values + 1, pulse1Values + n, pulse1Values[0]);
+    if (pulse2.constant)
+        std::fill (pulse2Values + 1, pulse2Values + n, pulse2Values[0]);
 
     // Sources. One held at level 0 is not rendered; its phases (or noise sequence) move on
     // as if it were, so it comes back where it would have been.
