@@ -1,6 +1,8 @@
 #include "synth/FilterLanes.h"
 #include "synth/VectorDispatch.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 
 namespace morvantis
@@ -17,6 +19,9 @@ void FilterLanes::add (StateVariableFilter& filter, int channel, float* samples,
 MORVANTIS_VECTOR_CLONES
 void FilterLanes::processGroup (const Channel* group, int count, int numSamples) noexcept
 {
+    jassert (numSamples <= maxSamples);
+    numSamples = std::min (numSamples, maxSamples);
+
     // Lane l of sample i lives at [i][l]: the loop over l is one vector operation per line.
     alignas (32) float in[maxSamples][lanes];
     alignas (16) float g[lanes], h[lanes], gR[lanes], a[lanes], b[lanes], isLow[lanes], isHigh[lanes], isBand[lanes];

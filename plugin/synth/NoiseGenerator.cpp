@@ -1,6 +1,8 @@
 #include "synth/NoiseGenerator.h"
 #include "synth/VectorDispatch.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <array>
 
@@ -62,10 +64,14 @@ void NoiseGenerator::stepLanes (NoiseGenerator* const* generators, int count, fl
     alignas (32) uint32_t states[maxLanes] {};
     alignas (32) float values[3][maxSamples][maxLanes];
 
+    jassert (numSamples <= maxSamples && count <= maxLanes);
+    numSamples = std::min (numSamples, maxSamples);
+    count = std::min (count, maxLanes);
+
     for (int g = 0; g < count; ++g)
         states[g] = generators[g]->state;
 
-    for (int i = 0; i < std::min (numSamples, maxSamples); ++i)
+    for (int i = 0; i < numSamples; ++i)
         for (int step = 0; step < 3; ++step)
             for (int g = 0; g < maxLanes; ++g)
             {
