@@ -64,8 +64,15 @@ void OscillatorBank::updateCopies (int copies, float detune, double frequency, f
 
 void OscillatorBank::prepareIncrements (int copies, Control<double> frequency, Control<float> detune) noexcept
 {
-    if (frequency.constant && detune.constant)
-        updateCopies (copies, std::clamp (detune[0], 0.0f, 100.0f), std::clamp (frequency[0], 0.0, 0.49 * sampleRate), cachedSpread);
+    if (! (frequency.constant && detune.constant))
+        return;
+
+    // The block path pans the copies itself, so the cached spread is passed on unchanged;
+    // only a new count, detune or frequency makes the increments worth working out again.
+    const auto d = std::clamp (detune[0], 0.0f, 100.0f);
+    const auto f = std::clamp (frequency[0], 0.0, 0.49 * sampleRate);
+    if (copies != cachedCopies || d != cachedDetune || f != cachedFrequency)
+        updateCopies (copies, d, f, cachedSpread);
 }
 
 MORVANTIS_VECTOR_CLONES

@@ -47,7 +47,6 @@ public:
     /** Fades whatever the voice is playing out to silence over numSamples (a smoothstep),
         then frees it. For the copy of a taken voice's old note. */
     void fadeOut (int numSamples) noexcept;
-    bool isFadingOut() const noexcept { return fadeSamplesLeft >= 0; }
     int getFadeSamplesLeft() const noexcept { return fadeSamplesLeft; }
 
     /** Adds this voice's output to samples [startSample, startSample + numSamples) of the buffer. */
