@@ -142,6 +142,83 @@ TEST (Editor, ThirtyThreeControlsInTheirGroupsAndNoReverbControls)
     EXPECT_EQ (editor.getIndexOfChildComponent (&editor.getCore()), editor.getNumChildComponents() - 2);
 }
 
+namespace
+{
+ParameterControl& controlCaptioned (std::initializer_list<const Editor::ParameterControls*> groups, const juce::String& caption)
+{
+    for (const auto* group : groups)
+        for (const auto& control : *group)
+            if (control->label.getText() == caption)
+                return *control;
+    ADD_FAILURE() << "no knob captioned " << caption;
+    std::abort();
+}
+
+/** The knob's value box: the label the slider edits its value in. */
+juce::Label& valueBox (ParameterControl& control)
+{
+    auto* box = control.getValueBox();
+    if (box == nullptr)
+    {
+        ADD_FAILURE() << "the slider has no value box";
+        std::abort();
+    }
+    return *box;
+}
+} // namespace
+
+// The value boxes show the parameter's text and its unit once, and read what is typed into them.
+TEST (Editor, ValueBoxesShowUnitsOnceAndReadTypedValues)
+{
+    MorvantisSynthAudioProcessor processor;
+    Editor editor (processor);
+    const auto groups = { &editor.getOsc1Controls(), &editor.getOsc2Controls(), &editor.getSubNoiseControls(),
+                          &editor.getFilterControls(), &editor.getAmpControls() };
+
+    const std::pair<const char*, const char*> shown[] {
+        { "CUTOFF", "12500 Hz" }, { "ATTACK", "0.035 s" }, { "DECAY", "0.800 s" }, { "RELEASE", "2.40 s" },
+        { "OUTPUT", "-12.0 dB" }, { "DRIVE", "0.0 dB" }, { "FINE", "0 cents" }, { "LEVEL", "0.62" }, { "OCTAVE", "0" },
+    };
+    for (const auto& [caption, text] : shown)
+        EXPECT_EQ (valueBox (controlCaptioned (groups, caption)).getText(), text) << caption;
+
+    // At the smallest size every value, with its unit, fits its box (narrowed at most as far
+    // as the box allows) instead of being cut off.
+    editor.setSize (760, 520);
+    for (const auto* group : groups)
+        for (const auto& control : *group)
+        {
+            auto& slider = control->slider;
+            auto& box = valueBox (*control);
+            const auto available = (float) box.getBorderSize().subtractedFrom (box.getLocalBounds()).getWidth();
+            for (const auto value : { slider.getMinimum(), slider.getMaximum(), slider.getValue() })
+            {
+                const auto text = slider.getTextFromValue (value);
+                ASSERT_GT (box.getMinimumHorizontalScale(), 0.0f);
+                EXPECT_GE (box.getFont().getHeight(), ParameterControl::smallestValueTextHeight);
+                EXPECT_LE (box.getFont().getStringWidthFloat (text) * box.getMinimumHorizontalScale(), available)
+                    << control->label.getText() << " shows " << text;
+            }
+        }
+
+    struct Typing { const char* caption; const char* typed; const char* id; float expected; const char* showsAfter; };
+    const Typing typing[] {
+        { "DECAY", "800 ms", "ampDecay", 0.8f, "0.800 s" },
+        { "CUTOFF", "2.5k", "filterCutoff", 2500.0f, "2500 Hz" },
+        { "OUTPUT", "-6", "masterLevel", -6.0f, "-6.0 dB" },
+        { "OUTPUT", "loud", "masterLevel", -6.0f, "-6.0 dB" },
+        { "UNISON", "7", "osc1Unison", 4.0f, "4" },
+    };
+    for (const auto& t : typing)
+    {
+        SCOPED_TRACE (juce::String (t.caption) + " typed \"" + t.typed + "\"");
+        auto& box = valueBox (controlCaptioned (groups, t.caption));
+        box.setText (t.typed, juce::sendNotificationSync);
+        EXPECT_NEAR (processor.getValueTreeState().getRawParameterValue (t.id)->load(), t.expected, 1.0e-4f);
+        EXPECT_EQ (box.getText(), t.showsAfter);
+    }
+}
+
 TEST (Editor, ProgramListShowsAndAppliesPrograms)
 {
     MorvantisSynthAudioProcessor processor;

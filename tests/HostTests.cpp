@@ -100,6 +100,55 @@ TEST_F (HostedPlugin, IdentityParametersAndBuses)
     EXPECT_EQ (parameters[36]->getName (100), "Space Mix");
 }
 
+// What a host's generic editor and automation lanes show: the text beside the label, so
+// the text must not carry the unit again, nor any float noise.
+TEST_F (HostedPlugin, ValueTextsThroughTheWrapperShowTheUnitOnce)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE (parameters.size(), 37);
+
+    const juce::StringArray unitWords { "s", "ms", "Hz", "kHz", "dB", "cents", "ct" };
+    for (int index = 0; index < 37; ++index)
+    {
+        auto* parameter = parameters[index];
+        SCOPED_TRACE (parameter->getName (100));
+        for (const auto normalised : { parameter->getDefaultValue(), 0.0f, 0.5f, 1.0f })
+        {
+            const auto text = parameter->getText (normalised, 128);
+            EXPECT_TRUE (text.isNotEmpty());
+            EXPECT_LE (text.length(), 9) << text;
+            for (const auto& word : juce::StringArray::fromTokens (text, " ", ""))
+                EXPECT_FALSE (unitWords.contains (word)) << text << parameter->getLabel();
+            const auto unit = parameter->getLabel().trim();
+            EXPECT_FALSE (unit.isNotEmpty() && text.endsWith (unit)) << text;
+        }
+    }
+
+    struct Shown { int index; const char* text; const char* label; };
+    const Shown shown[] {
+        { 24, "12500", " Hz" }, { 27, "0.035", " s" }, { 28, "0.800", " s" }, { 30, "2.40", " s" },
+        { 32, "-12.0", " dB" }, { 3, "0", " cents" }, { 8, "0.62", "" }, { 0, "Saw", "" },
+    };
+    for (const auto& row : shown)
+    {
+        auto* parameter = parameters[row.index];
+        EXPECT_EQ (parameter->getText (parameter->getValue(), 128), row.text);
+        EXPECT_EQ (parameter->getLabel(), row.label);
+    }
+
+    // Typed values reach the plug-in through the wrapper; text it cannot read keeps the value.
+    auto* cutoff = parameters[24];
+    cutoff->setValueNotifyingHost (cutoff->getValueForText ("2.5k"));
+    EXPECT_EQ (cutoff->getText (cutoff->getValue(), 128), "2500");
+    cutoff->setValueNotifyingHost (cutoff->getValueForText ("bright"));
+    EXPECT_EQ (cutoff->getText (cutoff->getValue(), 128), "2500");
+    auto* decay = parameters[28];
+    decay->setValueNotifyingHost (decay->getValueForText ("250 ms"));
+    EXPECT_EQ (decay->getText (decay->getValue(), 128), "0.250");
+}
+
 TEST_F (HostedPlugin, RendersTheSameNoteAsTheInstrumentItself)
 {
     auto instance = instantiate();

@@ -182,4 +182,145 @@ TEST (Parameters, ReferencesPointAtTheirOwnRowAndReadRawValues)
     EXPECT_NEAR (refs.osc1Fine->load(), 12.35f, 1.0e-4f);
 }
 
+namespace
+{
+float rawValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+/** A number with at most three decimals and nothing else: what a clean text looks like. */
+bool isCleanNumber (const juce::String& text)
+{
+    const auto body = text.trimCharactersAtStart ("+-");
+    const auto point = body.indexOfChar ('.');
+    const auto whole = point < 0 ? body : body.substring (0, point);
+    const auto decimals = point < 0 ? juce::String() : body.substring (point + 1);
+    return whole.isNotEmpty() && whole.containsOnly ("0123456789") && decimals.containsOnly ("0123456789")
+        && decimals.length() <= 3 && (point < 0 || decimals.isNotEmpty()) && body.length() <= 7;
+}
+} // namespace
+
+// What every host shows (beside the label) at each parameter's default, minimum and maximum.
+TEST (ParameterText, DefaultsAndRangeEndsReadCleanly)
+{
+    struct Row { const char* id; const char* atDefault; const char* atMinimum; const char* atMaximum; };
+    const Row rows[] {
+        { "osc1Wave", "Saw", "Sine", "Pulse" },         { "osc1Octave", "0", "-2", "2" },
+        { "osc1Semitone", "0", "-12", "12" },           { "osc1Fine", "0", "-100", "+100" },
+        { "osc1PulseWidth", "0.50", "0.05", "0.95" },   { "osc1Unison", "1", "1", "4" },
+        { "osc1Detune", "8", "0", "50" },               { "osc1Spread", "0.55", "0.00", "1.00" },
+        { "osc1Level", "0.62", "0.00", "1.00" },        { "osc2Wave", "Sine", "Sine", "Pulse" },
+        { "osc2Octave", "0", "-2", "2" },               { "osc2Semitone", "0", "-12", "12" },
+        { "osc2Fine", "0", "-100", "+100" },            { "osc2PulseWidth", "0.50", "0.05", "0.95" },
+        { "osc2Unison", "1", "1", "4" },                { "osc2Detune", "8", "0", "50" },
+        { "osc2Spread", "0.55", "0.00", "1.00" },       { "osc2Level", "0.38", "0.00", "1.00" },
+        { "subWave", "Sine", "Sine", "Square" },        { "subOctave", "-1", "-1", "-2" },
+        { "subLevel", "0.12", "0.00", "1.00" },         { "noiseLevel", "0.00", "0.00", "1.00" },
+        { "noiseSpread", "0.70", "0.00", "1.00" },      { "filterType", "Low-pass", "Low-pass", "Band-pass" },
+        { "filterCutoff", "12500", "20.0", "20000" },   { "filterResonance", "0.25", "0.10", "1.20" },
+        { "filterDrive", "0.0", "0.0", "18.0" },        { "ampAttack", "0.035", "0.001", "10.0" },
+        { "ampDecay", "0.800", "0.001", "10.0" },       { "ampSustain", "0.82", "0.00", "1.00" },
+        { "ampRelease", "2.40", "0.005", "20.0" },      { "glide", "0.000", "0.000", "2.00" },
+        { "masterLevel", "-12.0", "-60.0", "0.0" },     { "reverbSize", "0.62", "0.00", "1.00" },
+        { "reverbDamping", "0.32", "0.00", "1.00" },    { "reverbWidth", "1.00", "0.00", "1.00" },
+        { "reverbMix", "0.22", "0.00", "0.85" },
+    };
+
+    MorvantisSynthAudioProcessor processor;
+    ASSERT_EQ (std::size (rows), (size_t) processor.getParameters().size());
+
+    for (const auto& row : rows)
+    {
+        auto* parameter = processor.getValueTreeState().getParameter (row.id);
+        ASSERT_NE (parameter, nullptr) << row.id;
+        SCOPED_TRACE (row.id);
+
+        const std::pair<float, const char*> positions[] {
+            { parameter->getDefaultValue(), row.atDefault }, { 0.0f, row.atMinimum }, { 1.0f, row.atMaximum }
+        };
+        for (const auto& [normalised, expected] : positions)
+        {
+            const auto text = parameter->getText (normalised, 0);
+            EXPECT_EQ (text, expected);
+            EXPECT_EQ (parameter->getText (parameter->getValueForText (text), 0), text);
+        }
+    }
+}
+
+// Across the whole travel of every parameter: no float noise, no unit in the text, the
+// text reads back as the value it shows, and text -> value -> text is stable.
+TEST (ParameterText, EveryPositionReadsBackToItself)
+{
+    MorvantisSynthAudioProcessor processor;
+    for (auto* base : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
+        ASSERT_NE (parameter, nullptr);
+        SCOPED_TRACE (parameter->getParameterID());
+        const auto isFloat = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
+
+        for (int step = 0; step <= 1000; ++step)
+        {
+            const auto normalised = (float) step / 1000.0f;
+            const auto raw = parameter->convertFrom0to1 (normalised);
+            const auto text = parameter->getText (normalised, 0);
+            SCOPED_TRACE (juce::String (raw, 9) + " reads \"" + text + "\"");
+
+            if (isFloat)
+            {
+                EXPECT_TRUE (isCleanNumber (text));
+                const auto shown = parameter->convertFrom0to1 (parameter->getValueForText (text));
+                EXPECT_NEAR (shown, raw, std::max (0.0051f * std::abs (raw), 0.00051f));
+            }
+
+            const auto again = parameter->getText (parameter->getValueForText (text), 0);
+            EXPECT_EQ (again, text);
+        }
+    }
+}
+
+// Typed text in the forms people type, read through the parameter as a host or the
+// value box hands it over. Unreadable text leaves the value where it was.
+TEST (ParameterText, TypedValues)
+{
+    struct Case { const char* id; const char* typed; float expected; };
+    constexpr auto unchanged = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] {
+        { "ampDecay", "0.8", 0.8f },           { "ampDecay", "800 ms", 0.8f },        { "ampDecay", "800ms", 0.8f },
+        { "ampDecay", " 1.5 s ", 1.5f },        { "ampDecay", "0,25", 0.25f },         { "ampDecay", "99", 10.0f },
+        { "ampDecay", "-3", 0.001f },           { "ampRelease", "2.40 s", 2.4f },      { "glide", "120 msec", 0.12f },
+        { "filterCutoff", "12.5k", 12500.0f },  { "filterCutoff", "12.5 kHz", 12500.0f }, { "filterCutoff", "980 Hz", 980.0f },
+        { "filterCutoff", "980", 980.0f },      { "filterCutoff", "90k", 20000.0f },   { "filterCutoff", "5", 20.0f },
+        { "masterLevel", "-6 dB", -6.0f },      { "masterLevel", "-6", -6.0f },        { "masterLevel", "+6dB", 0.0f },
+        { "masterLevel", "\xe2\x88\x92" "6", -6.0f }, { "filterDrive", "7", 7.0f },
+        { "osc1Fine", "+17 ct", 17.0f },        { "osc1Fine", "-3.25 cents", -3.25f }, { "osc1Fine", "17c", 17.0f },
+        { "osc1Level", "0.8", 0.8f },           { "osc1Level", "62%", 0.62f },         { "osc1Level", "7", 1.0f },
+        { "osc1Octave", "7", 2.0f },            { "osc1Octave", "-1", -1.0f },         { "osc1Semitone", "+5", 5.0f },
+        { "osc1Unison", "3.0", 3.0f },          { "osc1Wave", "triangle", 3.0f },      { "osc1Wave", "PULSE", 4.0f },
+        { "filterType", "band", 2.0f },         { "subOctave", "-2", 1.0f },
+        // Not readable: each leaves the value as it was.
+        { "masterLevel", "loud", unchanged },   { "masterLevel", "", unchanged },      { "masterLevel", "-", unchanged },
+        { "ampDecay", "800 Hz", unchanged },    { "ampDecay", "0.8 s s", unchanged },  { "filterCutoff", "1e3", unchanged },
+        { "filterCutoff", "1.2.3", unchanged }, { "osc1Level", "0.5 dB", unchanged },  { "osc1Octave", "up", unchanged },
+        { "osc1Octave", "2 oct", unchanged },   { "osc1Wave", "Noise", unchanged },    { "osc1Wave", "S", unchanged },
+        { "osc1Wave", "", unchanged },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " typed \"" + c.typed + "\"");
+        MorvantisSynthAudioProcessor processor;
+        auto* parameter = processor.getValueTreeState().getParameter (c.id);
+        ASSERT_NE (parameter, nullptr);
+        // Start away from the default and from both ends, so "unchanged" is not a coincidence.
+        parameter->setValueNotifyingHost (0.37f);
+        const auto before = rawValue (*parameter);
+
+        parameter->setValueNotifyingHost (parameter->getValueForText (juce::CharPointer_UTF8 (c.typed)));
+        const auto expected = std::isnan (c.expected) ? before : c.expected;
+        EXPECT_NEAR (rawValue (*parameter), expected, std::abs (expected) * 1.0e-5f + 1.0e-6f);
+    }
+}
+
 } // namespace morvantis::test

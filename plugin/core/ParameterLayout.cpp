@@ -1,5 +1,9 @@
 #include "core/ParameterLayout.h"
 
+#include "core/ReadableChoiceParameter.h"
+#include "core/ReadableFloatParameter.h"
+#include "core/ReadableIntParameter.h"
+
 namespace morvantis
 {
 namespace
@@ -15,22 +19,21 @@ void addFloat (Layout& layout, const juce::String& id, const juce::String& name,
                float start, float end, float interval, float skew, float defaultValue,
                const juce::String& label = {})
 {
-    auto attributes = juce::AudioParameterFloatAttributes().withLabel (label);
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (id), name,
-                                                             juce::NormalisableRange<float> (start, end, interval, skew),
-                                                             defaultValue, attributes));
+    layout.add (std::make_unique<ReadableFloatParameter> (makeId (id), name,
+                                                          juce::NormalisableRange<float> (start, end, interval, skew),
+                                                          defaultValue, label));
 }
 
 void addInt (Layout& layout, const juce::String& id, const juce::String& name,
              int minimum, int maximum, int defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterInt> (makeId (id), name, minimum, maximum, defaultValue));
+    layout.add (std::make_unique<ReadableIntParameter> (makeId (id), name, minimum, maximum, defaultValue));
 }
 
 void addChoice (Layout& layout, const juce::String& id, const juce::String& name,
                 const juce::StringArray& choices, int defaultIndex)
 {
-    layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (id), name, choices, defaultIndex));
+    layout.add (std::make_unique<ReadableChoiceParameter> (makeId (id), name, choices, defaultIndex));
 }
 
 void addOscillator (Layout& layout, const char* idPrefix, const juce::String& namePrefix,

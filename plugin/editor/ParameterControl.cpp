@@ -65,8 +65,11 @@ void ParameterControl::bind (juce::AudioProcessorValueTreeState& state, const ju
     if (parameter != nullptr)
     {
         auto* bound = parameter;
+        // The parameter's own text carries no unit (hosts print the label beside it), so the
+        // box adds the label; typed text goes back through the parameter, which reads it
+        // with or without the unit and keeps its value when it cannot read it.
         slider.valueFromTextFunction = [bound] (const juce::String& text) { return (double) bound->convertFrom0to1 (bound->getValueForText (text)); };
-        slider.textFromValueFunction = [bound] (double value) { return bound->getText (bound->convertTo0to1 ((float) value), 0); };
+        slider.textFromValueFunction = [bound] (double value) { return bound->getText (bound->convertTo0to1 ((float) value), 0) + bound->getLabel(); };
         slider.setNormalisableRange (sliderRangeFor (*parameter));
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
 
@@ -108,6 +111,35 @@ void ParameterControl::resized()
     const auto labelHeight = juce::jmin (getHeight(), 15);
     label.setBounds (0, 0, getWidth(), labelHeight);
     slider.setBounds (0, labelHeight, getWidth(), getHeight() - labelHeight);
+    fitValueText();
+}
+
+juce::Label* ParameterControl::getValueBox() const
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box;
+    return nullptr;
+}
+
+void ParameterControl::fitValueText()
+{
+    auto* box = getValueBox();
+    if (box == nullptr || parameter == nullptr)
+        return;
+
+    // A value with its unit ("+100 cents", "20000 Hz") can be wider than the box in the
+    // editor's narrow panels: the letters may narrow a little, and the font shrinks only
+    // as far as the widest text this knob can show then needs, so nothing is cut off.
+    const juce::Font full (fullValueTextHeight);
+    auto widest = 0.0f;
+    for (const auto normalised : { 0.0f, 0.5f, 1.0f, parameter->getDefaultValue() })
+        widest = juce::jmax (widest, full.getStringWidthFloat (slider.getTextFromValue (parameter->convertFrom0to1 (normalised))));
+
+    const auto available = (float) box->getBorderSize().subtractedFrom (box->getLocalBounds()).getWidth();
+    const auto fitted = widest > 0.0f ? fullValueTextHeight * available / (widest * minimumValueTextScale) : fullValueTextHeight;
+    box->setMinimumHorizontalScale (minimumValueTextScale);
+    box->setFont (juce::Font (juce::jlimit (smallestValueTextHeight, fullValueTextHeight, std::floor (fitted))));
 }
 
 ChoiceControl::~ChoiceControl() = default;

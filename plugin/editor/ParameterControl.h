@@ -28,11 +28,18 @@ public:
 
     void resized() override;
 
+    /** The slider's value box, or nullptr while it has none. */
+    juce::Label* getValueBox() const;
+
+    /** How far the value text may narrow its letters, and the range of its font height. */
+    static constexpr float minimumValueTextScale = 0.75f, fullValueTextHeight = 15.0f, smallestValueTextHeight = 10.0f;
+
     juce::Label label;
     juce::Slider slider;
 
 private:
     void sliderMoved();
+    void fitValueText();
 
     juce::RangedAudioParameter* parameter = nullptr;
     float shownValue = -1.0f; // normalised
