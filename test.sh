@@ -3,7 +3,8 @@
 # every test through CTest:
 #   build-sanitize/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and fuzzers
 #   build-tsan/      clang with ThreadSanitizer: the processor and editor from several threads
-#   build/           the Release product: every test, including the built VST3 and LV2 bundles
+#   build/           the Release product: every test, including the built VST3 and LV2 bundles,
+#                    the Standalone app and the Debian package
 # Non-zero if anything fails; the last lines are CTest's summary of the Release run.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -20,6 +21,7 @@ cmake --build build-tsan -j2 --target morvantis_thread_tests
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j2
+cmake --build build -j2 --target deb
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/sanitizers/lsan.supp"

@@ -9,6 +9,20 @@ else()
     set(MORVANTIS_PLUGIN_FORMATS VST3 Standalone)
 endif()
 
+# Bind every symbol at load time and make the relocation tables read-only afterwards, as
+# Debian builds its own packages.
+if(UNIX AND NOT APPLE)
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()
+
+# Linux users get a Debian package (cmake/DebianPackage.cmake) where the tools to make it exist.
+find_program(MORVANTIS_DPKG_DEB dpkg-deb)
+if(UNIX AND NOT APPLE AND MORVANTIS_DPKG_DEB)
+    set(MORVANTIS_DEBIAN_PACKAGE ON)
+else()
+    set(MORVANTIS_DEBIAN_PACKAGE OFF)
+endif()
+
 # Hosts store this URI in their projects: it must never change.
 set(MORVANTIS_LV2_URI "https://morvantis.audio/plugins/morvantis-synth")
 

@@ -23,6 +23,14 @@ bool pumpMessagesUntil (const std::function<bool()>& condition)
     return true;
 }
 
+/** The bundle built here, or another copy of it (the one in the Debian package, unpacked)
+    named by MORVANTIS_VST3_BUNDLE. */
+juce::String vst3BundlePath()
+{
+    const auto* other = std::getenv ("MORVANTIS_VST3_BUNDLE");
+    return other != nullptr && *other != 0 ? juce::String (juce::CharPointer_UTF8 (other)) : juce::String (MORVANTIS_VST3_PATH);
+}
+
 struct HostedPlugin : ::testing::Test
 {
     juce::VST3PluginFormat format;
@@ -30,8 +38,9 @@ struct HostedPlugin : ::testing::Test
 
     void SetUp() override
     {
-        ASSERT_TRUE (juce::File (MORVANTIS_VST3_PATH).isDirectory()) << MORVANTIS_VST3_PATH;
-        format.findAllTypesForFile (types, MORVANTIS_VST3_PATH);
+        const auto bundle = vst3BundlePath();
+        ASSERT_TRUE (juce::File (bundle).isDirectory()) << bundle;
+        format.findAllTypesForFile (types, bundle);
         ASSERT_EQ (types.size(), 1);
     }
 

@@ -13,6 +13,7 @@ packages=(
     lv2-dev lilv-utils
     xvfb xauth
     clang libclang-rt-14-dev llvm
+    dpkg-dev lintian desktop-file-utils file
 )
 
 missing=()
