@@ -61,16 +61,12 @@ install(FILES "${packaging}/copyright" "${package_files}/changelog.gz"
 find_program(MORVANTIS_STRIP NAMES strip REQUIRED)
 install(CODE "
     set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-    foreach(binary
-            \"\${root}/bin/morvantis-synth\" \"\${root}/bin/morvantis-render\"
-            \"\${root}/lib/vst3/Morvantis Synth.vst3/Contents/x86_64-linux/Morvantis Synth.so\"
-            \"\${root}/lib/lv2/Morvantis Synth.lv2/libMorvantis Synth.so\")
-        if(EXISTS \"\${binary}\")
-            execute_process(COMMAND \"${MORVANTIS_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note \"\${binary}\"
-                            RESULT_VARIABLE failed)
-            if(failed)
-                message(FATAL_ERROR \"cannot strip \${binary}\")
-            endif()
+    file(GLOB_RECURSE binaries \"\${root}/lib/vst3/Morvantis Synth.vst3/*.so\" \"\${root}/lib/lv2/Morvantis Synth.lv2/*.so\")
+    foreach(binary IN LISTS binaries ITEMS \"\${root}/bin/morvantis-synth\" \"\${root}/bin/morvantis-render\")
+        execute_process(COMMAND \"${MORVANTIS_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note \"\${binary}\"
+                        RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR \"cannot strip \${binary}\")
         endif()
     endforeach()
 ")
