@@ -326,4 +326,22 @@ TEST (StateSerializer, CurrentProgramSurvivesARestore)
     EXPECT_EQ (rawValues (processor), rawValues (older));
 }
 
+// Blocks saved by earlier builds (kept with the fuzzer's seeds) restore to the same values
+// and save again byte for byte: how values read as text has no part in what is stored.
+TEST (StateSerializer, BlocksSavedByEarlierBuildsSaveAgainUnchanged)
+{
+    for (const auto* name : { "default.state", "gravity-well.state", "program-113.state" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("state").getChildFile (name).loadFileAsData (saved));
+
+        MorvantisSynthAudioProcessor processor;
+        processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock again;
+        processor.getStateInformation (again);
+        EXPECT_TRUE (again == saved) << juce::String::createStringFromData (again.getData(), (int) again.getSize());
+    }
+}
+
 } // namespace morvantis::test
