@@ -242,6 +242,13 @@ TEST (StandaloneApp, OpensWithItsTitleAndIconAndSaysWhenNoAudioDeviceIsOpen)
     ASSERT_NE (window, 0u) << "no window titled " << appTitle;
     EXPECT_EQ (display.titleOf (window), appTitle);
 
+    // Desktops match the window to its desktop entry (StartupWMClass) by its class.
+    XClassHint classHint {};
+    ASSERT_NE (XGetClassHint (display.get(), window, &classHint), 0);
+    EXPECT_STREQ (classHint.res_class, "Morvantis Synth");
+    XFree (classHint.res_name);
+    XFree (classHint.res_class);
+
     // The icon follows the window onto the desktop within a moment.
     std::vector<unsigned long> icons;
     for (int attempt = 0; attempt < 100 && icons.empty(); ++attempt, juce::Thread::sleep (50))

@@ -79,6 +79,8 @@ grep -q "PASSED.*2 tests" "$root/host.txt" || { cat "$root/host.txt"; fail "the 
 desktop-file-validate "$root/usr/share/applications/morvantis-synth.desktop" || fail "the desktop entry is not valid"
 grep -qx "Exec=morvantis-synth" "$root/usr/share/applications/morvantis-synth.desktop" || fail "the desktop entry runs something else"
 grep -qx "Icon=morvantis-synth" "$root/usr/share/applications/morvantis-synth.desktop" || fail "the desktop entry names another icon"
+# The app's window class, which the Standalone tests check on the running app.
+grep -qx "StartupWMClass=Morvantis Synth" "$root/usr/share/applications/morvantis-synth.desktop" || fail "the desktop entry names another window class"
 for size in 16 22 24 32 48 64 128 256; do
     file "$root/usr/share/icons/hicolor/${size}x${size}/apps/morvantis-synth.png" | grep -q "PNG image data, $size x $size" \
         || fail "the ${size}x${size} icon is not a $size-pixel PNG"
