@@ -304,6 +304,40 @@ TEST (StandaloneApp, OpensWhereItWasLeft)
     EXPECT_EQ (app.waitForExit (20.0), 0);
 }
 
+// An audio device chosen in the settings dialog is opened again on the next start, and
+// with a device open there is no banner. The device is an ALSA "null" output named in the
+// scratch home's .asoundrc, so this runs on machines without a sound card.
+TEST (StandaloneApp, OpensTheAudioDeviceItsSettingsNameAndShowsNoBanner)
+{
+    ScratchHome home;
+    home.path().getChildFile (".asoundrc").replaceWithText ("pcm.morvantis_test {\n    type null\n"
+                                                            "    hint { show on\n description \"Morvantis Test Output\" }\n}\n");
+    home.settings().getParentDirectory().createDirectory();
+    home.settings().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                     "  <VALUE name=\"audioSetup\">\n"
+                                     "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Morvantis Test Output\""
+                                     " audioInputDeviceName=\"\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"512\"/>\n"
+                                     "  </VALUE>\n</PROPERTIES>\n");
+    RunningApp app (home.path());
+    Display display;
+    const auto window = display.findWindow (appTitle);
+    ASSERT_NE (window, 0u);
+
+    juce::Thread::sleep (1000);
+    const auto shot = display.capture (window);
+    saveForReview (shot, "standalone-with-audio-device.png");
+    EXPECT_LT (countBannerRows (shot), 4) << "a banner although a device is open (see standalone-with-audio-device.png)";
+
+    display.close (window);
+    EXPECT_EQ (app.waitForExit (20.0), 0);
+    const auto settings = juce::parseXML (home.settings());
+    ASSERT_NE (settings, nullptr);
+    auto* setup = settings->getChildByAttribute ("name", "audioSetup");
+    ASSERT_NE (setup, nullptr) << settings->toString();
+    ASSERT_NE (setup->getChildByName ("DEVICESETUP"), nullptr) << settings->toString();
+    EXPECT_EQ (setup->getChildByName ("DEVICESETUP")->getStringAttribute ("audioOutputDeviceName"), "Morvantis Test Output");
+}
+
 // The banner on its own: it shows while the device manager has no open device and says
 // why, and hides the moment a device opens.
 TEST (AudioDeviceNotice, ShowsWhileNoDeviceIsOpenAndHidesWhenOneOpens)
