@@ -30,8 +30,8 @@ struct Precision
 };
 
 /** Times and the cutoff are continuous, so they are rounded to what matters: a
-    millisecond below a second, ten above, a tenth of a hertz at the bottom of the audible
-    range and a whole hertz above. The stepped parameters keep every step their range
+    millisecond below a second, ten up to ten seconds and a hundred beyond, a tenth of a
+    hertz at the bottom of the audible range and a whole hertz from 100 Hz up. The stepped parameters keep every step their range
     allows, so no two settings ever read alike. */
 Table<Precision> precisionFor (ValueText::Unit unit)
 {
