@@ -21,8 +21,6 @@ public:
                             juce::NormalisableRange<float> normalisableRange, float defaultPlainValue,
                             const juce::String& unitLabel);
 
-    const ValueText& getValueText() const noexcept { return valueText; }
-
 private:
     float getValueForText (const juce::String& text) const override;
 

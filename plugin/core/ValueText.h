@@ -37,8 +37,6 @@ public:
         surrounded by blanks at most; nothing else. */
     static std::optional<double> readNumber (const juce::String& text);
 
-    Unit getUnit() const noexcept { return unit; }
-
 private:
     Unit unit;
     bool showsPlusSign;
