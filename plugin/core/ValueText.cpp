@@ -29,27 +29,48 @@ struct Precision
     int minDecimals, maxDecimals;
 };
 
-/** Times and the cutoff are continuous, so they are rounded to what matters: a
-    millisecond below a second, ten up to ten seconds and a hundred beyond, a tenth of a
-    hertz at the bottom of the audible range and a whole hertz from 100 Hz up. The stepped parameters keep every step their range
-    allows, so no two settings ever read alike. */
-Table<Precision> precisionFor (ValueText::Unit unit)
+/** A unit word typed text may end with, and what it multiplies the number by. */
+struct Suffix
 {
-    static constexpr Precision seconds[] { { 0.0, 3, 3 }, { 1.0, 2, 2 }, { 10.0, 1, 1 } };
-    static constexpr Precision hertz[] { { 0.0, 1, 1 }, { 100.0, 0, 0 } };
-    static constexpr Precision decibels[] { { 0.0, 1, 2 } };
-    static constexpr Precision cents[] { { 0.0, 0, 2 } };
-    static constexpr Precision amount[] { { 0.0, 2, 3 } };
+    const char* text;
+    double factor;
+};
+
+struct UnitRules
+{
+    Table<Precision> precision;
+    Table<Suffix> suffixes;
+};
+
+/** How each unit reads and is typed. Times and the cutoff are continuous, so they are
+    rounded to what matters: a millisecond below a second, ten up to ten seconds and a
+    hundred beyond, a tenth of a hertz at the bottom of the audible range and a whole hertz
+    from 100 Hz up. The stepped parameters keep every step their range allows, so no two
+    settings ever read alike. */
+UnitRules rulesFor (ValueText::Unit unit)
+{
+    static constexpr Precision secondsPrecision[] { { 0.0, 3, 3 }, { 1.0, 2, 2 }, { 10.0, 1, 1 } };
+    static constexpr Precision hertzPrecision[] { { 0.0, 1, 1 }, { 100.0, 0, 0 } };
+    static constexpr Precision decibelsPrecision[] { { 0.0, 1, 2 } };
+    static constexpr Precision centsPrecision[] { { 0.0, 0, 2 } };
+    static constexpr Precision amountPrecision[] { { 0.0, 2, 3 } };
+
+    static constexpr Suffix secondsWords[] { { "s", 1.0 }, { "sec", 1.0 }, { "secs", 1.0 }, { "second", 1.0 }, { "seconds", 1.0 },
+                                             { "ms", 1.0e-3 }, { "msec", 1.0e-3 }, { "millisecond", 1.0e-3 }, { "milliseconds", 1.0e-3 } };
+    static constexpr Suffix hertzWords[] { { "hz", 1.0 }, { "k", 1.0e3 }, { "khz", 1.0e3 } };
+    static constexpr Suffix decibelsWords[] { { "db", 1.0 } };
+    static constexpr Suffix centsWords[] { { "ct", 1.0 }, { "c", 1.0 }, { "cent", 1.0 }, { "cents", 1.0 } };
+    static constexpr Suffix amountWords[] { { "%", 0.01 } };
 
     switch (unit)
     {
-        case ValueText::Unit::seconds:  return seconds;
-        case ValueText::Unit::hertz:    return hertz;
-        case ValueText::Unit::decibels: return decibels;
-        case ValueText::Unit::cents:    return cents;
+        case ValueText::Unit::seconds:  return { secondsPrecision, secondsWords };
+        case ValueText::Unit::hertz:    return { hertzPrecision, hertzWords };
+        case ValueText::Unit::decibels: return { decibelsPrecision, decibelsWords };
+        case ValueText::Unit::cents:    return { centsPrecision, centsWords };
         case ValueText::Unit::amount:   break;
     }
-    return amount;
+    return { amountPrecision, amountWords };
 }
 
 const Precision& precisionAt (Table<Precision> bands, double magnitude)
@@ -99,33 +120,6 @@ double roundTo (double value, int decimals)
     return (double) std::llround (value * scale) / scale;
 }
 
-struct Suffix
-{
-    const char* text;
-    double factor;
-};
-
-/** The unit words typed text may end with, and what they multiply the number by. */
-Table<Suffix> suffixesFor (ValueText::Unit unit)
-{
-    static constexpr Suffix seconds[] { { "s", 1.0 }, { "sec", 1.0 }, { "secs", 1.0 }, { "second", 1.0 }, { "seconds", 1.0 },
-                                        { "ms", 1.0e-3 }, { "msec", 1.0e-3 }, { "millisecond", 1.0e-3 }, { "milliseconds", 1.0e-3 } };
-    static constexpr Suffix hertz[] { { "hz", 1.0 }, { "k", 1.0e3 }, { "khz", 1.0e3 } };
-    static constexpr Suffix decibels[] { { "db", 1.0 } };
-    static constexpr Suffix cents[] { { "ct", 1.0 }, { "c", 1.0 }, { "cent", 1.0 }, { "cents", 1.0 } };
-    static constexpr Suffix amount[] { { "%", 0.01 } };
-
-    switch (unit)
-    {
-        case ValueText::Unit::seconds:  return seconds;
-        case ValueText::Unit::hertz:    return hertz;
-        case ValueText::Unit::decibels: return decibels;
-        case ValueText::Unit::cents:    return cents;
-        case ValueText::Unit::amount:   break;
-    }
-    return amount;
-}
-
 bool isBlank (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == 0xa0; }
 } // namespace
 
@@ -145,7 +139,7 @@ juce::String ValueText::toText (float value) const
     if (! std::isfinite (value))
         return "0";
 
-    const auto bands = precisionFor (unit);
+    const auto bands = rulesFor (unit).precision;
     // Rounding can carry a value over a band's threshold (0.9996 s to 1.000): the
     // rounded value then takes the coarser band's precision, so text read back and
     // printed again comes out the same.
@@ -206,7 +200,7 @@ std::optional<float> ValueText::fromText (const juce::String& text) const
     auto factor = 1.0;
     if (unitText.isNotEmpty())
     {
-        const auto suffixes = suffixesFor (unit);
+        const auto suffixes = rulesFor (unit).suffixes;
         const auto* match = std::find_if (suffixes.begin(), suffixes.end(),
                                           [&unitText] (const Suffix& suffix) { return unitText == suffix.text; });
         if (match == suffixes.end())
