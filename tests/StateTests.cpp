@@ -1,6 +1,9 @@
 #include "TestHelpers.h"
 
+#include "fuzz/StateRestoreCheck.h"
 #include "presets/StateSerializer.h"
+
+#include <map>
 
 #include <random>
 
@@ -138,8 +141,18 @@ TEST (StateSerializer, RejectedBlocksChangeNothing)
     overlongText.replace (overlongText.find ("PARAM"), 5, "PA\xc1\xb2M");
     const auto overlong = frameBytes (overlongText.data(), overlongText.size());
 
+    // Found by fuzzing: a length far beyond the data around "<L>jP&#x", whose unterminated
+    // character reference made JUCE's XML reader read past the end of its buffer.
+    juce::MemoryBlock unterminatedReference;
+    unterminatedReference.loadFromHexString ("564332210100005d3c4c3e6a50262378");
+
+    // An attribute given twice: JUCE never writes one, and expat refuses it.
+    const auto repeated = frameText (plainXml.replace ("<PARAM id=\"glide\" value=", "<PARAM id=\"glide\" value=\"0.5\" value="));
+
     struct Case { const char* what; const void* data; int size; };
     const std::vector<Case> cases {
+        { "an unterminated character reference", unterminatedReference.getData(), (int) unterminatedReference.getSize() },
+        { "an attribute given twice", repeated.getData(), (int) repeated.getSize() },
         { "null", nullptr, 100 },
         { "empty", good.getData(), 0 },
         { "negative size", good.getData(), -5 },
@@ -264,52 +277,55 @@ TEST (StateSerializer, ElementsOfAnyTypeCarryingAParameterIdAreReadSafely)
         EXPECT_NEAR (processor.getValueTreeState().getRawParameterValue (c.id)->load(), c.expected, 1.0e-3f);
     }
 
-    // Found by fuzzing: an unterminated block whose only element is not a PARAM and whose
-    // value has an exponent JUCE's parser overflows on.
-    juce::MemoryBlock block;
-    block.loadFromHexString ("56433221223f3e203c4d4f5256414e5449535f53544154453e3c412069643d2272657665726253697a65"
-                             "2276616c75653d2230653131393230393232323935223e3c2f");
-    ASSERT_EQ (block.getSize(), 67u);
+    // Found by fuzzing: a block whose only element is not a PARAM and whose value has an
+    // exponent JUCE's parser overflows on, read safely once the document is whole, and
+    // refused as it was found, cut off before its end.
+    const auto whole = frameText ("<MORVANTIS_STATE><A id=\"reverbSize\" value=\"0e11920922295\"></A></MORVANTIS_STATE>");
+    juce::MemoryBlock cutOff;
+    cutOff.loadFromHexString ("56433221223f3e203c4d4f5256414e5449535f53544154453e3c412069643d2272657665726253697a65"
+                              "2276616c75653d2230653131393230393232323935223e3c2f");
+    ASSERT_EQ (cutOff.getSize(), 67u);
+
     MorvantisSynthAudioProcessor processor;
     setRawParameter (processor.getValueTreeState(), "reverbSize", 0.5f);
-    if (processor.restoreState (block.getData(), (int) block.getSize()))
-        EXPECT_EQ (processor.getParameterReferences().reverbSize->load(), 0.0f);
-    else
-        EXPECT_EQ (processor.getParameterReferences().reverbSize->load(), 0.5f);
+    EXPECT_FALSE (processor.restoreState (cutOff.getData(), (int) cutOff.getSize()));
+    EXPECT_EQ (processor.getParameterReferences().reverbSize->load(), 0.5f);
+    ASSERT_TRUE (processor.restoreState (whole.getData(), (int) whole.getSize()));
+    EXPECT_EQ (processor.getParameterReferences().reverbSize->load(), 0.0f);
 }
 
-TEST (StateSerializer, EverySeedAndFindingOfTheFuzzerRestoresConsistently)
+TEST (StateSerializer, EverySeedAndFindingOfTheFuzzerRestoresAsExpected)
 {
-    // What the state fuzzer checks, on its seeds and past findings: a rejected block
-    // changes nothing; an accepted one saves, and restores to exactly the same values.
-    const auto corpus = juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("state");
-    const auto files = corpus.findChildFiles (juce::File::findFiles, false, "*.state");
-    ASSERT_FALSE (files.isEmpty());
+    // The state fuzzer's seeds and past findings, each with the outcome it must have, held
+    // to the fuzzer's own rules. A new seed needs a row here.
+    const std::map<juce::String, bool> acceptedSeeds {
+        { "default.state", true },
+        { "gravity-well.state", true },
+        { "program-113.state", true },
+        { "regression-duplicate-and-broken-elements.state", false }, // not well-formed XML
+        { "regression-instruction-in-content.state", false },        // a processing instruction in the contents
+        { "regression-overlong-utf8.state", false },                 // not UTF-8
+        { "regression-param-id-on-other-element.state", false },     // cut off before its end
+        { "regression-saved-value-differs.state", false },           // not well-formed XML
+        { "regression-unterminated-hex-reference.state", false },    // "&#x" at the end of the text
+    };
 
+    const auto corpus = juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("state");
+    const auto files = corpus.findChildFiles (juce::File::findFiles, false);
+    EXPECT_EQ ((size_t) files.size(), acceptedSeeds.size());
+
+    MorvantisSynthAudioProcessor processor;
     for (const auto& file : files)
     {
         SCOPED_TRACE (file.getFileName());
+        const auto expected = acceptedSeeds.find (file.getFileName());
+        ASSERT_NE (expected, acceptedSeeds.end()) << "a seed without an expected outcome";
+
         juce::MemoryBlock input;
         ASSERT_TRUE (file.loadFileAsData (input));
-
-        MorvantisSynthAudioProcessor processor;
-        processor.setCurrentProgram ((int) (input.getSize() % 114));
-        const auto before = rawValues (processor);
-
-        if (! processor.restoreState (input.getData(), (int) input.getSize()))
-        {
-            EXPECT_EQ (rawValues (processor), before);
-            continue;
-        }
-
-        const auto restored = rawValues (processor);
-        juce::MemoryBlock saved;
-        processor.getStateInformation (saved);
-        processor.setCurrentProgram ((int) ((input.getSize() + 57) % 114));
-        ASSERT_TRUE (processor.restoreState (saved.getData(), (int) saved.getSize()));
-        const auto again = rawValues (processor);
-        for (size_t i = 0; i < again.size(); ++i)
-            EXPECT_EQ (again[i], restored[i]) << parameterIds[i];
+        const auto outcome = fuzz::restoreAndCheck (processor, static_cast<const uint8_t*> (input.getData()), input.getSize());
+        EXPECT_EQ (outcome.accepted, expected->second);
+        EXPECT_EQ (outcome.brokenRule, "");
     }
 }
 

@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgl1-mesa-dev libgl1-mesa-dri libjpeg-dev libpng-dev
+    libexpat1-dev
     libgtest-dev libbenchmark-dev
     lv2-dev lilv-utils
     xvfb xauth

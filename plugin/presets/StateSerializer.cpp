@@ -1,5 +1,7 @@
 #include "presets/StateSerializer.h"
 
+#include "presets/XmlGate.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,68 +16,27 @@ const juce::Identifier parameterType ("PARAM");
 const juce::Identifier valueId ("value");
 const juce::Identifier idId ("id");
 
-/** Well-formed UTF-8 in the strict sense: no overlong forms, surrogates or code points
-    beyond U+10FFFF. JUCE's own check lets overlong forms through, and its reader then
-    turns them into text that no longer reads back.
-*/
-bool isStrictUtf8 (const unsigned char* text, int length)
+/** The document inside JUCE's framing of a state block (a magic number, the text's length,
+    the UTF-8 text and a zero), read exactly as JUCE's getXmlFromBinary() reads it, but only
+    once the text has passed the XML gate. Null for anything else. */
+std::unique_ptr<juce::XmlElement> readFramedXml (const void* data, int sizeInBytes)
 {
-    for (int i = 0; i < length;)
-    {
-        const auto lead = text[i];
-        if (lead < 0x80) { ++i; continue; }
-
-        int extra = 0;
-        unsigned int lowestSecond = 0x80, highestSecond = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
-        else if (lead == 0xe0)                 { extra = 2; lowestSecond = 0xa0; }
-        else if (lead >= 0xe1 && lead <= 0xec) extra = 2;
-        else if (lead == 0xed)                 { extra = 2; highestSecond = 0x9f; }
-        else if (lead >= 0xee && lead <= 0xef) extra = 2;
-        else if (lead == 0xf0)                 { extra = 3; lowestSecond = 0x90; }
-        else if (lead >= 0xf1 && lead <= 0xf3) extra = 3;
-        else if (lead == 0xf4)                 { extra = 3; highestSecond = 0x8f; }
-        else return false;
-
-        if (i + extra >= length || text[i + 1] < lowestSecond || text[i + 1] > highestSecond)
-            return false;
-        for (int k = 2; k <= extra; ++k)
-            if ((text[i + k] & 0xc0) != 0x80)
-                return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-/** JUCE's XML reader decodes multi-byte UTF-8 sequences without looking for the end
-    of the text, so a corrupt block ending in a lead byte makes it read past the
-    buffer. Only a block whose framed text is valid UTF-8, and none of the constructs
-    below, reaches the reader; every block we write is like that.
-*/
-bool framedTextIsSafeToParse (const void* data, int sizeInBytes)
-{
-    constexpr int headerSize = 8; // magic number, then the text length
-    if (sizeInBytes <= headerSize)
-        return true; // too short for JUCE to read anything: it rejects the block itself
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    constexpr int headerSize = 8;
+    if (sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
 
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto textLength = juce::jmin (sizeInBytes - headerSize, declaredLength);
-    if (textLength <= 0)
-        return true;
+    if (declaredLength <= 0)
+        return {};
 
+    // The length may claim more than the block holds, and JUCE's reader stops at the first zero.
     const auto* text = static_cast<const char*> (data) + headerSize;
-    if (! isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), textLength))
-        return false;
+    const auto available = (size_t) juce::jmin (sizeInBytes - headerSize, declaredLength);
+    const auto length = (size_t) (std::find (text, text + available, '\0') - text);
 
-    // Two constructs make the reader loop for ever or for ages, hanging the host while it
-    // loads a project: a processing instruction ("<?") among an element's contents, and a
-    // document type declaration, whose entities it expands recursively. Saved states carry
-    // neither, only the XML declaration at the very start.
-    juce::String document (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + textLength));
-    document = document.trimStart();
-    if (document.startsWith ("<?xml"))
-        document = document.fromFirstOccurrenceOf ("?>", false, false);
-    return ! document.contains ("<?") && ! document.contains ("<!DOCTYPE");
+    juce::String error;
+    return XmlGate::parse (text, length, error);
 }
 
 /** Reads a saved value as JUCE's own reader would (leading blanks and '+' skipped,
@@ -150,28 +111,6 @@ void normaliseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState&
     }
 }
 
-/** XML with an attribute given twice reaches the tree twice: the state object reads the
-    first, but a save keeps only the last, so the values would change on the next load.
-    The first, the one in use, is kept.
-*/
-void dropRepeatedProperties (juce::ValueTree& element)
-{
-    std::vector<std::pair<juce::Identifier, juce::var>> kept;
-    for (int i = 0; i < element.getNumProperties(); ++i)
-    {
-        const auto name = element.getPropertyName (i);
-        if (std::none_of (kept.begin(), kept.end(), [&name] (const auto& property) { return property.first == name; }))
-            kept.emplace_back (name, element.getProperty (name));
-    }
-
-    if ((int) kept.size() == element.getNumProperties())
-        return;
-
-    element.removeAllProperties (nullptr);
-    for (const auto& [name, value] : kept)
-        element.setProperty (name, value, nullptr);
-}
-
 /** A block from before a parameter existed has no element for it: that parameter
     keeps the value it has now instead of jumping to its default.
 */
@@ -205,10 +144,7 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     if (data == nullptr || sizeInBytes < 1)
         return false;
 
-    if (! framedTextIsSafeToParse (data, sizeInBytes))
-        return false;
-
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readFramedXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (state.state.getType().toString()))
         return false;
 
@@ -216,9 +152,6 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     if (! tree.isValid())
         return false;
 
-    dropRepeatedProperties (tree);
-    for (auto child : tree)
-        dropRepeatedProperties (child);
     normaliseValues (tree, state);
     addMissingParameters (tree, state);
     state.replaceState (tree);

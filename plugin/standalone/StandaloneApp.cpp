@@ -4,6 +4,7 @@
 // standalone app keeps them, ~/.config/Morvantis Synth.settings, so they carry over.
 
 #include "standalone/AudioDeviceNotice.h"
+#include "standalone/SettingsFileCheck.h"
 
 #include <MorvantisStandaloneAssets.h>
 
@@ -68,6 +69,10 @@ public:
        #if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
        #endif
+
+        // JUCE reads the file with its own XML reader when the settings are first asked for.
+        if (! setAsideDamagedSettingsFile (options.getDefaultFile()))
+            options.folderName = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
         properties.setStorageParameters (options);
     }
 
