@@ -164,9 +164,12 @@ TEST (CoreAssets, ResourceLookups)
 
 TEST (CoreMeshFormat, RejectsMeshesThatDoNotFitTheirData)
 {
-    const auto makeMesh = [] (const char* magic, uint32_t vertices, int32_t indices, size_t actualBytes)
+    const auto makeMesh = [] (const char* magic, uint32_t vertices, int32_t indices, size_t actualBytes, uint32_t lastIndex = 0)
     {
         std::vector<unsigned char> data (12 + actualBytes);
+        if (actualBytes >= 4)
+            for (int i = 0; i < 4; ++i)
+                data[data.size() - 4 + (size_t) i] = (unsigned char) (lastIndex >> (8 * i));
         std::memcpy (data.data(), magic, 4);
         for (int i = 0; i < 4; ++i)
         {
@@ -179,6 +182,10 @@ TEST (CoreMeshFormat, RejectsMeshesThatDoNotFitTheirData)
     struct Case { const char* what; std::vector<unsigned char> data; bool accepted; };
     const std::vector<Case> cases {
         { "a well-formed triangle", makeMesh ("CSM4", 3, 3, 3 * 32 + 3 * 4), true },
+        { "a triangle using its last vertex", makeMesh ("CSM4", 3, 3, 3 * 32 + 3 * 4, 2), true },
+        { "an index naming the vertex after the last", makeMesh ("CSM4", 3, 3, 3 * 32 + 3 * 4, 3), false },
+        { "an index far beyond the vertices", makeMesh ("CSM4", 3, 3, 3 * 32 + 3 * 4, 0xffffffffu), false },
+        { "indices without vertices", makeMesh ("CSM4", 0, 3, 3 * 4), false },
         { "an empty mesh", makeMesh ("CSM4", 0, 0, 0), true },
         { "wrong magic", makeMesh ("CSM3", 3, 3, 3 * 32 + 3 * 4), false },
         { "one vertex more than the data holds", makeMesh ("CSM4", 4, 3, 3 * 32 + 3 * 4), false },

@@ -1,6 +1,7 @@
 // The editor, in a real window on a private X server where it matters.
 
 #include "AllocationCounter.h"
+#include "EditorControlChecks.h"
 #include "EditorInHostWindow.h"
 #include "TestHelpers.h"
 
@@ -119,22 +120,9 @@ TEST (Editor, ThirtyThreeControlsInTheirGroupsAndNoReverbControls)
     EXPECT_EQ (captions (editor.getFilterControls()), (Texts { "CUTOFF", "RESONANCE", "DRIVE" }));
     EXPECT_EQ (captions (editor.getAmpControls()), (Texts { "ATTACK", "DECAY", "SUSTAIN", "RELEASE", "GLIDE", "OUTPUT" }));
 
-    // Each knob drives its own parameter: turning every knob to the top moves exactly the
-    // 28 knob parameters; the four reverb parameters have no control and stay put.
-    const auto before = processor.getValueTreeState().getRawParameterValue ("reverbMix")->load();
-    int moved = 0;
-    for (const auto* group : { &editor.getOsc1Controls(), &editor.getOsc2Controls(), &editor.getSubNoiseControls(),
-                               &editor.getFilterControls(), &editor.getAmpControls() })
-        for (const auto& control : *group)
-        {
-            control->slider.setValue (control->slider.getMaximum(), juce::sendNotificationSync);
-            ++moved;
-        }
-    EXPECT_EQ (moved, 28);
-    EXPECT_EQ (processor.getParameterReferences().masterLevel->load(), 0.0f);
-    EXPECT_EQ (processor.getParameterReferences().glide->load(), 2.0f);
-    EXPECT_EQ (processor.getParameterReferences().osc2Spread->load(), 1.0f);
-    EXPECT_EQ (processor.getValueTreeState().getRawParameterValue ("reverbMix")->load(), before);
+    // Each control drives its own parameter and nothing else; the four reverb parameters
+    // have no control.
+    expectEveryControlDrivesItsOwnParameter (processor, editor);
 
     // 33 controls, the program list, the core view and the window's resize corner; the core
     // sits above every control (only the always-on-top resize corner is higher).

@@ -1,6 +1,7 @@
 // The editor where the display offers no OpenGL 3.2 core context: run only under an X
 // server without GLX, or with Mesa held below 3.2 (see CMakeLists.txt).
 
+#include "EditorControlChecks.h"
 #include "EditorInHostWindow.h"
 #include "TestHelpers.h"
 
@@ -33,19 +34,7 @@ TEST (WithoutOpenGL, TheEditorOpensWorksAndShowsTheBackgroundWhereTheCoreWouldBe
                              << " in " << editor.getCoreArea().toString() << ", core at " << core.getBounds().toString();
 
         // Every knob and list still drives its parameter, and follows it.
-        int moved = 0;
-        for (const auto* group : { &editor.getOsc1Controls(), &editor.getOsc2Controls(), &editor.getSubNoiseControls(),
-                                   &editor.getFilterControls(), &editor.getAmpControls() })
-            for (const auto& control : *group)
-            {
-                control->slider.setValue (control->slider.getMinimum(), juce::sendNotificationSync);
-                moved += control->slider.getValue() == control->slider.getMinimum() ? 1 : 0;
-            }
-        EXPECT_EQ (moved, 28);
-        EXPECT_EQ (processor.getParameterReferences().masterLevel->load(), -60.0f);
-
-        editor.getFilterChoices()[0]->comboBox.setSelectedId (3, juce::sendNotificationSync);
-        EXPECT_EQ (processor.getParameterReferences().filterType->load(), 2.0f);
+        expectEveryControlDrivesItsOwnParameter (processor, editor);
         editor.getPresetBox().setSelectedId (24 + round, juce::sendNotificationSync);
         EXPECT_EQ (processor.getCurrentProgram(), 23 + round);
         const auto cutoff = processor.getParameterReferences().filterCutoff->load();

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <stdexcept>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace morvantis::test
@@ -24,6 +28,16 @@ std::string readFile (const fs::path& path)
     return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
 }
 
+/** A new, empty folder of this run's own under the system's temporary folder: two runs of
+    the tests at once never share one. */
+fs::path makeScratchFolder (const std::string& purpose)
+{
+    auto pattern = (fs::temp_directory_path() / ("morvantis-" + purpose + "-XXXXXX")).string();
+    if (mkdtemp (pattern.data()) == nullptr)
+        throw std::runtime_error ("cannot make a scratch folder");
+    return pattern;
+}
+
 std::vector<std::string> namesIn (const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -36,8 +50,7 @@ std::vector<std::string> namesIn (const fs::path& folder)
 /** A scratch home folder and an installer's resources with two small bundle trees. */
 struct InstallFixture : ::testing::Test
 {
-    fs::path root = fs::temp_directory_path() / ("morvantis-install-" + std::to_string (::testing::UnitTest::GetInstance()->random_seed())
-                                                  + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path root = makeScratchFolder ("install");
     fs::path home = root / "home";
     fs::path resources = root / "Resources";
     platform::PluginFolders folders = platform::pluginFoldersUnder (home);
@@ -45,7 +58,6 @@ struct InstallFixture : ::testing::Test
 
     void SetUp() override
     {
-        fs::remove_all (root);
         fs::create_directories (home);
         makeBundles ("new");
     }
@@ -221,28 +233,38 @@ TEST_F (InstallFixture, NoStepFailureLeavesAPartialBundleUnderTheInstalledName)
     }
 }
 
-class FileManagerMoves : public ::testing::TestWithParam<bool>
+/** How the one-step rename answers: it works (0), or the file system refuses it with this error. */
+class FileManagerMoves : public ::testing::TestWithParam<int>
 {
 };
 
-static int refuseOneStepRename (const fs::path&, const fs::path&) { return EINVAL; }
+template <int error>
+int refuseOneStepRename (const fs::path&, const fs::path&) { return error; }
 
-// On a file system that refuses the one-step rename (EINVAL on NFS and FUSE) the
-// fallback makes the same promise: it moves, and it never replaces.
-INSTANTIATE_TEST_SUITE_P (OneStepRenameWorksOrIsRefused, FileManagerMoves, ::testing::Bool());
+SystemFileManager::RenameFunction renameAnswering (int error)
+{
+    switch (error)
+    {
+        case EINVAL:  return refuseOneStepRename<EINVAL>;
+        case ENOTSUP: return refuseOneStepRename<ENOTSUP>;
+        case ENOSYS:  return refuseOneStepRename<ENOSYS>;
+        default:      return nullptr;
+    }
+}
+
+// On a file system that refuses the one-step rename (EINVAL on NFS and FUSE, ENOTSUP or
+// ENOSYS elsewhere) the fallback makes the same promise: it moves, and it never replaces.
+INSTANTIATE_TEST_SUITE_P (OneStepRenameWorksOrIsRefused, FileManagerMoves, ::testing::Values (0, EINVAL, ENOTSUP, ENOSYS));
 
 TEST_P (FileManagerMoves, MovesAndCopiesNeverReplace)
 {
-    // Its own folder: both instances of this test may run at once.
-    const auto root = fs::temp_directory_path() / ("morvantis-file-manager-" + std::to_string (GetParam()) + "-"
-                                                   + std::to_string (::getpid()));
-    fs::remove_all (root);
+    const auto root = makeScratchFolder ("file-manager");
     writeFile (root / "a" / "file", "a");
     writeFile (root / "b" / "file", "b");
     writeFile (root / "single", "single");
     writeFile (root / "taken", "taken");
     fs::create_directories (root / "empty");
-    SystemFileManager disk (GetParam() ? nullptr : refuseOneStepRename);
+    SystemFileManager disk (renameAnswering (GetParam()));
     std::string error;
 
     EXPECT_FALSE (disk.moveWithoutReplacing (root / "a", root / "b", error));
@@ -277,13 +299,27 @@ TEST_P (FileManagerMoves, MovesAndCopiesNeverReplace)
     fs::remove_all (root);
 }
 
+// Any other error of the one-step rename is a real failure: reported as it is, with no
+// second attempt that could hide it, and nothing moved.
+TEST (FileManager, OtherRenameErrorsAreReportedNotWorkedAround)
+{
+    const auto root = makeScratchFolder ("file-manager-errors");
+    writeFile (root / "a" / "file", "a");
+    SystemFileManager disk (refuseOneStepRename<EACCES>);
+    std::string error;
+    EXPECT_FALSE (disk.moveWithoutReplacing (root / "a", root / "b", error));
+    EXPECT_NE (error.find (std::strerror (EACCES)), std::string::npos) << error;
+    EXPECT_EQ (readFile (root / "a" / "file"), "a");
+    EXPECT_FALSE (fs::exists (root / "b"));
+    fs::remove_all (root);
+}
+
 TEST (FileManager, AnInstallSucceedsWhereTheOneStepRenameIsRefused)
 {
-    const auto root = fs::temp_directory_path() / "morvantis-install-no-renameat2";
-    fs::remove_all (root);
+    const auto root = makeScratchFolder ("install-no-renameat2");
     for (const char* name : { platform::instrumentBundleName, platform::vst3BundleName })
         writeFile (root / "Resources" / name / "manifest.ttl", name);
-    SystemFileManager disk (refuseOneStepRename);
+    SystemFileManager disk (refuseOneStepRename<EINVAL>);
 
     for (int attempt = 0; attempt < 2; ++attempt) // a first install, then a reinstall over it
     {

@@ -299,6 +299,9 @@ TEST (ParameterText, TypedValues)
         { "osc1Octave", "7", 2.0f },            { "osc1Octave", "-1", -1.0f },         { "osc1Semitone", "+5", 5.0f },
         { "osc1Unison", "3.0", 3.0f },          { "osc1Wave", "triangle", 3.0f },      { "osc1Wave", "PULSE", 4.0f },
         { "filterType", "band", 2.0f },         { "subOctave", "-2", 1.0f },
+        // Just below a band's edge: read as typed, whatever the text will show.
+        { "ampDecay", "0.9996", 0.9996f },      { "ampRelease", "9.996", 9.996f },     { "filterCutoff", "99.97", 99.97f },
+        { "glide", "0.99951", 0.99951f },       { "ampAttack", "9.9951", 9.9951f },    { "filterCutoff", "99.951", 99.951f },
         // Not readable: each leaves the value as it was.
         { "masterLevel", "loud", unchanged },   { "masterLevel", "", unchanged },      { "masterLevel", "-", unchanged },
         { "ampDecay", "800 Hz", unchanged },    { "ampDecay", "0.8 s s", unchanged },  { "filterCutoff", "1e3", unchanged },
@@ -320,6 +323,32 @@ TEST (ParameterText, TypedValues)
         parameter->setValueNotifyingHost (parameter->getValueForText (juce::CharPointer_UTF8 (c.typed)));
         const auto expected = std::isnan (c.expected) ? before : c.expected;
         EXPECT_NEAR (rawValue (*parameter), expected, std::abs (expected) * 1.0e-5f + 1.0e-6f);
+    }
+}
+
+// No grid point of the travel falls just below a band's edge (0.9995 to 1 s, 9.995 to 10 s,
+// 99.95 to 100 Hz), where a value rounds into the coarser band: it must show that band's
+// precision, or its text would read back as a value printed differently.
+TEST (ParameterText, ValuesJustBelowABandEdgeShowTheBandTheyRoundInto)
+{
+    struct Case { const char* id; const char* typed; const char* shown; };
+    const Case cases[] {
+        { "ampDecay", "0.9996", "1.00" },   { "ampDecay", "0.99951", "1.00" },  { "ampDecay", "0.9994", "0.999" },
+        { "glide", "0.9996", "1.00" },      { "ampAttack", "9.996", "10.0" },   { "ampRelease", "9.9951", "10.0" },
+        { "ampRelease", "9.994", "9.99" },  { "filterCutoff", "99.97", "100" }, { "filterCutoff", "99.951", "100" },
+        { "filterCutoff", "99.94", "99.9" },
+    };
+
+    MorvantisSynthAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " typed \"" + c.typed + "\"");
+        auto* parameter = processor.getValueTreeState().getParameter (c.id);
+        ASSERT_NE (parameter, nullptr);
+        parameter->setValueNotifyingHost (parameter->getValueForText (c.typed));
+        const auto text = parameter->getText (parameter->getValue(), 0);
+        EXPECT_EQ (text, c.shown);
+        EXPECT_EQ (parameter->getText (parameter->getValueForText (text), 0), text);
     }
 }
 

@@ -21,7 +21,7 @@ namespace
 {
 const juce::String appTitle = "Morvantis Synth";
 
-/** A private home folder for one run of the app, so its settings start empty. */
+/** A private home folder for one run of the app, so its settings start as a test writes them. */
 struct ScratchHome
 {
     juce::TemporaryFile folder;
@@ -29,18 +29,30 @@ struct ScratchHome
     ~ScratchHome() { folder.getFile().deleteRecursively(); }
     juce::File path() const { return folder.getFile(); }
     juce::File settings() const { return path().getChildFile (".config/Morvantis Synth.settings"); }
+    juce::File output() const { return path().getChildFile ("app-output.txt"); }
+
+    void writeSettings (const juce::String& values) const
+    {
+        settings().getParentDirectory().createDirectory();
+        settings().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values + "</PROPERTIES>\n");
+    }
+
+    std::unique_ptr<juce::XmlElement> savedSettings() const { return juce::parseXML (settings()); }
 };
 
-/** The app, started with its own home folder; killed if a test leaves it running. */
+/** The app, started with its own home folder and its output in a file there; killed if a
+    test leaves it running. */
 class RunningApp
 {
 public:
-    explicit RunningApp (const juce::File& home)
+    explicit RunningApp (const ScratchHome& home)
     {
         pid = fork();
         if (pid == 0)
         {
-            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            setenv ("HOME", home.path().getFullPathName().toRawUTF8(), 1);
+            if (freopen (home.output().getFullPathName().toRawUTF8(), "w", stdout) != nullptr)
+                dup2 (fileno (stdout), fileno (stderr));
             execl (MORVANTIS_STANDALONE_PATH, MORVANTIS_STANDALONE_PATH, (char*) nullptr);
             _exit (127);
         }
@@ -220,6 +232,78 @@ int countBannerRows (const juce::Image& shot)
     return rows;
 }
 
+/** Whether the editor has painted its header: the title's pale letters are there. Before
+    that, a window without a banner proves nothing. */
+bool editorHasPainted (const juce::Image& shot)
+{
+    int titlePixels = 0;
+    for (int y = 0; y < juce::jmin (40, shot.getHeight()); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            titlePixels += isNear (shot.getPixelAt (x, y), juce::Colour (0xffdcecff), 40) ? 1 : 0;
+    return titlePixels > 40;
+}
+
+/** One run of the app from start to close: its home, the app, our look at its window. */
+struct AppSession
+{
+    explicit AppSession (const ScratchHome& scratchHome) : home (scratchHome), app (home)
+    {
+        if (display.get() != nullptr)
+            window = display.findWindow (appTitle);
+    }
+
+    /** The app's output so far. */
+    juce::String output() const { return home.output().loadFileAsString(); }
+
+    /** Waits up to 20 s for a line of output containing this text. */
+    bool waitForOutput (const juce::String& text) const
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (! output().contains (text))
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return false;
+            juce::Thread::sleep (50);
+        }
+        return true;
+    }
+
+    /** The window as shown once the editor has painted (waiting up to 20 s for that). */
+    juce::Image paintedWindow() const
+    {
+        juce::Image shot;
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        do
+        {
+            shot = display.capture (window);
+            if (shot.isValid() && editorHasPainted (shot))
+                break;
+            juce::Thread::sleep (100);
+        } while (juce::Time::getMillisecondCounterHiRes() < deadline);
+        return shot;
+    }
+
+    juce::Point<int> windowPosition() const
+    {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates (display.get(), window, DefaultRootWindow (display.get()), 0, 0, &x, &y, &child);
+        return { x, y };
+    }
+
+    /** Closes the window as a desktop's close button does; the app's exit status, or -1. */
+    int close()
+    {
+        display.close (window);
+        return app.waitForExit (20.0);
+    }
+
+    const ScratchHome& home;
+    RunningApp app;
+    Display display;
+    Window window = 0;
+};
+
 void saveForReview (const juce::Image& image, const juce::String& name)
 {
     const auto file = juce::File (MORVANTIS_TEST_OUTPUT_DIR).getChildFile (name);
@@ -234,17 +318,14 @@ TEST (StandaloneApp, OpensWithItsTitleAndIconAndSaysWhenNoAudioDeviceIsOpen)
     // Here no JACK server runs and no sound card is free, as on a machine whose card is
     // held by another program: the app must open anyway and say why it is silent.
     ScratchHome home;
-    RunningApp app (home.path());
-    Display display;
-    ASSERT_NE (display.get(), nullptr);
-
-    const auto window = display.findWindow (appTitle);
-    ASSERT_NE (window, 0u) << "no window titled " << appTitle;
-    EXPECT_EQ (display.titleOf (window), appTitle);
+    AppSession session (home);
+    ASSERT_NE (session.window, 0u) << "no window titled " << appTitle;
+    auto& display = session.display;
+    EXPECT_EQ (display.titleOf (session.window), appTitle);
 
     // Desktops match the window to its desktop entry (StartupWMClass) by its class.
     XClassHint classHint {};
-    ASSERT_NE (XGetClassHint (display.get(), window, &classHint), 0);
+    ASSERT_NE (XGetClassHint (display.get(), session.window, &classHint), 0);
     EXPECT_STREQ (classHint.res_class, "Morvantis Synth");
     XFree (classHint.res_name);
     XFree (classHint.res_class);
@@ -252,16 +333,17 @@ TEST (StandaloneApp, OpensWithItsTitleAndIconAndSaysWhenNoAudioDeviceIsOpen)
     // The icon follows the window onto the desktop within a moment.
     std::vector<unsigned long> icons;
     for (int attempt = 0; attempt < 100 && icons.empty(); ++attempt, juce::Thread::sleep (50))
-        icons = display.iconWidths (window);
+        icons = display.iconWidths (session.window);
     ASSERT_FALSE (icons.empty()) << "the window carries no icon";
     EXPECT_GE (*std::max_element (icons.begin(), icons.end()), 128u);
 
-    // The banner appears once the app has tried its devices; wait for it to be painted.
+    // The banner is there once the app has tried its devices and the editor has painted.
+    EXPECT_TRUE (session.waitForOutput ("no audio device is open")) << session.output();
     juce::Image shot;
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
     while (juce::Time::getMillisecondCounterHiRes() < deadline)
     {
-        shot = display.capture (window);
+        shot = session.paintedWindow();
         if (countBannerRows (shot) >= AudioDeviceNotice::height - 4)
             break;
         juce::Thread::sleep (100);
@@ -272,141 +354,171 @@ TEST (StandaloneApp, OpensWithItsTitleAndIconAndSaysWhenNoAudioDeviceIsOpen)
     EXPECT_LE (countBannerRows (shot), AudioDeviceNotice::height + 2);
 
     // Closing the window quits the app cleanly and leaves its settings behind.
-    display.close (window);
-    EXPECT_EQ (app.waitForExit (20.0), 0);
-    ASSERT_TRUE (home.settings().existsAsFile());
-    const auto settings = juce::parseXML (home.settings());
+    EXPECT_EQ (session.close(), 0);
+    const auto settings = home.savedSettings();
     ASSERT_NE (settings, nullptr);
     EXPECT_NE (settings->getChildByAttribute ("name", "filterState"), nullptr) << settings->toString();
 }
 
-// The settings file is read on the next start: a window position stored there is where
-// the window opens (audio and MIDI devices are kept in the same file, the same way).
-TEST (StandaloneApp, OpensWhereItWasLeft)
+// The settings file is read on the next start: a window position stored there is where the
+// window opens, and where it is moved to is stored there when the app closes.
+TEST (StandaloneApp, OpensWhereItWasLeftAndRemembersWhereItIsMoved)
 {
     ScratchHome home;
-    home.settings().getParentDirectory().createDirectory();
-    home.settings().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                     "  <VALUE name=\"windowX\" val=\"123\"/>\n  <VALUE name=\"windowY\" val=\"87\"/>\n"
-                                     "</PROPERTIES>\n");
-    RunningApp app (home.path());
-    Display display;
-    const auto window = display.findWindow (appTitle);
-    ASSERT_NE (window, 0u);
+    home.writeSettings ("  <VALUE name=\"windowX\" val=\"123\"/>\n  <VALUE name=\"windowY\" val=\"87\"/>\n");
+    AppSession session (home);
+    ASSERT_NE (session.window, 0u);
+    EXPECT_EQ (session.windowPosition(), juce::Point<int> (123, 87));
 
-    Window child = 0;
-    int x = 0, y = 0;
-    XTranslateCoordinates (display.get(), window, DefaultRootWindow (display.get()), 0, 0, &x, &y, &child);
-    EXPECT_EQ (x, 123);
-    EXPECT_EQ (y, 87);
+    // Moved once the app has settled (its editor sized and painted), as a user would.
+    ASSERT_TRUE (editorHasPainted (session.paintedWindow()));
+    XMoveWindow (session.display.get(), session.window, 301, 205);
+    XSync (session.display.get(), False);
+    EXPECT_EQ (session.windowPosition(), juce::Point<int> (301, 205));
 
-    display.close (window);
-    EXPECT_EQ (app.waitForExit (20.0), 0);
+    EXPECT_EQ (session.close(), 0);
+    const auto settings = home.savedSettings();
+    ASSERT_NE (settings, nullptr);
+    ASSERT_NE (settings->getChildByAttribute ("name", "windowX"), nullptr) << settings->toString();
+    EXPECT_EQ (settings->getChildByAttribute ("name", "windowX")->getStringAttribute ("val"), "301");
+    EXPECT_EQ (settings->getChildByAttribute ("name", "windowY")->getStringAttribute ("val"), "205");
 }
 
-// An audio device chosen in the settings dialog is opened again on the next start, and
-// with a device open there is no banner. The device is an ALSA "null" output named in the
-// scratch home's .asoundrc, so this runs on machines without a sound card.
+// An audio device chosen in the settings dialog is opened again on the next start, and with
+// a device open there is no banner. Two ALSA "null" outputs are named in the scratch home's
+// .asoundrc, so this runs on machines without a sound card; each is the saved one in turn,
+// so an app that opened whichever comes first in the list fails one of the two.
 TEST (StandaloneApp, OpensTheAudioDeviceItsSettingsNameAndShowsNoBanner)
 {
-    ScratchHome home;
-    home.path().getChildFile (".asoundrc").replaceWithText ("pcm.morvantis_test {\n    type null\n"
-                                                            "    hint { show on\n description \"Morvantis Test Output\" }\n}\n");
-    home.settings().getParentDirectory().createDirectory();
-    home.settings().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                     "  <VALUE name=\"audioSetup\">\n"
-                                     "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Morvantis Test Output\""
-                                     " audioInputDeviceName=\"\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"512\"/>\n"
-                                     "  </VALUE>\n</PROPERTIES>\n");
-    RunningApp app (home.path());
-    Display display;
-    const auto window = display.findWindow (appTitle);
-    ASSERT_NE (window, 0u);
+    for (const juce::String saved : { "Morvantis Test A", "Morvantis Test B" })
+    {
+        SCOPED_TRACE (saved);
+        ScratchHome home;
+        juce::String asoundrc;
+        for (const auto* name : { "a", "b" })
+            asoundrc << "pcm.morvantis_test_" << name << " {\n    type null\n    hint { show on\n description \"Morvantis Test "
+                     << juce::String (name).toUpperCase() << "\" }\n}\n";
+        home.path().getChildFile (".asoundrc").replaceWithText (asoundrc);
+        home.writeSettings ("  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"" + saved
+                            + "\" audioInputDeviceName=\"\" audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"512\"/>\n  </VALUE>\n");
 
-    juce::Thread::sleep (1000);
-    const auto shot = display.capture (window);
-    saveForReview (shot, "standalone-with-audio-device.png");
-    EXPECT_LT (countBannerRows (shot), 4) << "a banner although a device is open (see standalone-with-audio-device.png)";
+        AppSession session (home);
+        ASSERT_NE (session.window, 0u);
+        EXPECT_TRUE (session.waitForOutput ("audio output \"" + saved + "\" (ALSA), 48000 Hz, 512 samples")) << session.output();
 
-    display.close (window);
-    EXPECT_EQ (app.waitForExit (20.0), 0);
-    const auto settings = juce::parseXML (home.settings());
-    ASSERT_NE (settings, nullptr);
-    auto* setup = settings->getChildByAttribute ("name", "audioSetup");
-    ASSERT_NE (setup, nullptr) << settings->toString();
-    ASSERT_NE (setup->getChildByName ("DEVICESETUP"), nullptr) << settings->toString();
-    EXPECT_EQ (setup->getChildByName ("DEVICESETUP")->getStringAttribute ("audioOutputDeviceName"), "Morvantis Test Output");
+        const auto shot = session.paintedWindow();
+        ASSERT_TRUE (editorHasPainted (shot));
+        saveForReview (shot, "standalone-with-audio-device.png");
+        EXPECT_LT (countBannerRows (shot), 4) << "a banner although a device is open (see standalone-with-audio-device.png)";
+
+        EXPECT_EQ (session.close(), 0);
+        const auto settings = home.savedSettings();
+        ASSERT_NE (settings, nullptr);
+        auto* setup = settings->getChildByAttribute ("name", "audioSetup");
+        ASSERT_NE (setup, nullptr) << settings->toString();
+        ASSERT_NE (setup->getChildByName ("DEVICESETUP"), nullptr) << settings->toString();
+        EXPECT_EQ (setup->getChildByName ("DEVICESETUP")->getStringAttribute ("audioOutputDeviceName"), saved);
+    }
 }
 
-// The banner on its own: it shows while the device manager has no open device and says
-// why, and hides the moment a device opens.
-TEST (AudioDeviceNotice, ShowsWhileNoDeviceIsOpenAndHidesWhenOneOpens)
+namespace
 {
-    struct SilentDevice : juce::AudioIODevice
+/** An output that opens, or refuses to as a device held by another program does. */
+struct FakeDevice : juce::AudioIODevice
+{
+    explicit FakeDevice (bool opensAtAll) : juce::AudioIODevice ("Test Output", "Test"), opens (opensAtAll) {}
+    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
+    int getDefaultBufferSize() override { return 256; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override
     {
-        SilentDevice() : juce::AudioIODevice ("Test Output", "Test") {}
-        juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
-        juce::StringArray getInputChannelNames() override { return {}; }
-        juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
-        juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
-        int getDefaultBufferSize() override { return 256; }
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { isOpened = true; return {}; }
-        void close() override { isOpened = false; }
-        bool isOpen() override { return isOpened; }
-        void start (juce::AudioIODeviceCallback*) override { playing = true; }
-        void stop() override { playing = false; }
-        bool isPlaying() override { return playing; }
-        juce::String getLastError() override { return {}; }
-        int getCurrentBufferSizeSamples() override { return 256; }
-        double getCurrentSampleRate() override { return 48000.0; }
-        int getCurrentBitDepth() override { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override { return 3; }
-        juce::BigInteger getActiveInputChannels() const override { return {}; }
-        int getOutputLatencyInSamples() override { return 0; }
-        int getInputLatencyInSamples() override { return 0; }
-        bool isOpened = false, playing = false;
+        isOpened = opens;
+        return opens ? juce::String() : juce::String ("Device or resource busy");
+    }
+    void close() override { isOpened = false; }
+    bool isOpen() override { return isOpened; }
+    void start (juce::AudioIODeviceCallback*) override { playing = true; }
+    void stop() override { playing = false; }
+    bool isPlaying() override { return playing; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 256; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+    bool opens, isOpened = false, playing = false;
+};
+
+/** A device type listing the given outputs; being the only type, it stands for the machine. */
+struct FakeDeviceType : juce::AudioIODeviceType
+{
+    FakeDeviceType (juce::StringArray outputs, bool open) : juce::AudioIODeviceType ("Test"), names (outputs), opens (open) {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? juce::StringArray() : names; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String& name, const juce::String&) override
+    {
+        return names.contains (name) ? new FakeDevice (opens) : nullptr;
+    }
+    juce::StringArray names;
+    bool opens;
+};
+} // namespace
+
+// The banner on its own: it shows while the device manager has no open device and says
+// why, in the words that fit the machine, and hides the moment a device opens.
+TEST (AudioDeviceNotice, SaysWhyNoDeviceIsOpenAndHidesWhenOneOpens)
+{
+    struct Case { const char* what; juce::StringArray outputs; bool opens; const char* adviceSays; };
+    const Case cases[] {
+        { "no device at all", {}, false, "No sound card was found" },
+        { "a device held by another program", { "Test Output" }, false, "in use by another program" },
     };
 
-    struct SilentDeviceType : juce::AudioIODeviceType
+    for (const auto& c : cases)
     {
-        SilentDeviceType() : juce::AudioIODeviceType ("Test") {}
-        void scanForDevices() override {}
-        juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? juce::StringArray() : juce::StringArray { "Test Output" }; }
-        int getDefaultDeviceIndex (bool) const override { return 0; }
-        int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
-        bool hasSeparateInputsAndOutputs() const override { return true; }
-        juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new SilentDevice(); }
-    };
+        SCOPED_TRACE (c.what);
+        juce::AudioDeviceManager deviceManager;
+        deviceManager.addAudioDeviceType (std::make_unique<FakeDeviceType> (c.outputs, c.opens));
+        deviceManager.initialise (0, 2, nullptr, true);
+        ASSERT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
 
+        int settingsOpened = 0;
+        AudioDeviceNotice notice (deviceManager, [&] { ++settingsOpened; });
+        notice.setSize (1120, AudioDeviceNotice::height);
+
+        EXPECT_TRUE (notice.isVisible());
+        EXPECT_TRUE (notice.getHeadline().contains ("No audio device")) << notice.getHeadline();
+        EXPECT_TRUE (notice.getAdvice().contains (c.adviceSays)) << notice.getAdvice();
+        notice.settingsButton.triggerClick();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return settingsOpened == 1; }));
+
+        // What it looks like: the banner colour with its text drawn on it.
+        const auto image = notice.createComponentSnapshot (notice.getLocalBounds());
+        saveForReview (image, "audio-device-notice.png");
+        int textPixels = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 20; x < image.getWidth() - 150; ++x)
+                textPixels += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        EXPECT_GT (textPixels, 200);
+    }
+
+    // A device that opens hides the banner; choosing no output in the settings brings it back.
     juce::AudioDeviceManager deviceManager;
-    int settingsOpened = 0;
-    AudioDeviceNotice notice (deviceManager, [&] { ++settingsOpened; });
-    notice.setSize (1120, AudioDeviceNotice::height);
-
+    deviceManager.addAudioDeviceType (std::make_unique<FakeDeviceType> (juce::StringArray { "Test Output" }, true));
+    AudioDeviceNotice notice (deviceManager, [] {});
     EXPECT_TRUE (notice.isVisible());
-    EXPECT_TRUE (notice.getHeadline().contains ("No audio device")) << notice.getHeadline();
-    EXPECT_TRUE (notice.getAdvice().isNotEmpty());
-    notice.settingsButton.triggerClick();
-    pumpMessagesUntil ([&] { return settingsOpened == 1; });
-    EXPECT_EQ (settingsOpened, 1);
-
-    // What it looks like: the banner colour with its text drawn on it.
-    const auto image = notice.createComponentSnapshot (notice.getLocalBounds());
-    saveForReview (image, "audio-device-notice.png");
-    int textPixels = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 20; x < image.getWidth() - 150; ++x)
-            textPixels += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
-    EXPECT_GT (textPixels, 200);
-
-    deviceManager.addAudioDeviceType (std::make_unique<SilentDeviceType>());
-    deviceManager.setCurrentAudioDeviceType ("Test", true);
-    ASSERT_EQ (deviceManager.initialise (0, 2, nullptr, false), juce::String());
+    ASSERT_EQ (deviceManager.initialise (0, 2, nullptr, true), juce::String());
     ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! notice.isVisible(); }));
     EXPECT_TRUE (notice.getHeadline().isEmpty());
 
-    // Choosing no output device in the settings closes it: the banner is back.
     auto setup = deviceManager.getAudioDeviceSetup();
     setup.outputDeviceName = {};
     ASSERT_EQ (deviceManager.setAudioDeviceSetup (setup, true), juce::String());

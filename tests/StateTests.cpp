@@ -352,8 +352,10 @@ TEST (StateSerializer, BlocksSavedByEarlierBuildsSaveAgainUnchanged)
         juce::MemoryBlock saved;
         ASSERT_TRUE (juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("state").getChildFile (name).loadFileAsData (saved));
 
+        // From somewhere else entirely, so a block that restored nothing could not pass.
         MorvantisSynthAudioProcessor processor;
-        processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        scramble (processor, 21);
+        ASSERT_TRUE (processor.restoreState (saved.getData(), (int) saved.getSize()));
         juce::MemoryBlock again;
         processor.getStateInformation (again);
         EXPECT_TRUE (again == saved) << juce::String::createStringFromData (again.getData(), (int) again.getSize());

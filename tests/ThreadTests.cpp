@@ -17,10 +17,12 @@ namespace morvantis::test
 {
 namespace
 {
-/** Records every value each parameter is given, from whichever thread gives it. */
+/** Records every value each parameter is given, from whichever thread gives it, and
+    runs afterEachChange there, right after the change. */
 struct ChangeRecorder : juce::AudioProcessorParameter::Listener
 {
-    explicit ChangeRecorder (MorvantisSynthAudioProcessor& p) : processor (p), seen ((size_t) p.getParameters().size())
+    ChangeRecorder (MorvantisSynthAudioProcessor& p, std::function<void()> afterEach)
+        : processor (p), seen ((size_t) p.getParameters().size()), afterEachChange (std::move (afterEach))
     {
         for (auto* parameter : processor.getParameters())
             parameter->addListener (this);
@@ -32,12 +34,30 @@ struct ChangeRecorder : juce::AudioProcessorParameter::Listener
             parameter->removeListener (this);
     }
 
-    void parameterValueChanged (int index, float value) override { seen[(size_t) index].push_back (value); }
+    void parameterValueChanged (int index, float value) override
+    {
+        seen[(size_t) index].push_back (value);
+        afterEachChange();
+    }
     void parameterGestureChanged (int, bool) override {}
 
     MorvantisSynthAudioProcessor& processor;
     std::vector<std::vector<float>> seen; // normalised
+    std::function<void()> afterEachChange;
 };
+
+/** Spins until the counter passes target, for at most 10 s; whether it did. */
+bool waitUntilPast (const std::atomic<int>& counter, int target)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (counter.load() <= target)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 } // namespace
 
 TEST (Threads, AProgramChangeMovesEachParameterOnceFromItsOldToItsNewValue)
@@ -77,7 +97,14 @@ TEST (Threads, AProgramChangeMovesEachParameterOnceFromItsOldToItsNewValue)
         });
 
         {
-            ChangeRecorder recorder (processor);
+            // The audio thread renders before the change starts, and looks again after each
+            // parameter moves: every step of the change is seen from the audio thread.
+            ASSERT_TRUE (waitUntilPast (looks, 0));
+            int handshakes = 0;
+            ChangeRecorder recorder (processor, [&]
+            {
+                handshakes += waitUntilPast (looks, looks.load()) ? 1 : 0;
+            });
             processor.setCurrentProgram (to);
             changing = false;
             audioThread.join();
@@ -89,6 +116,7 @@ TEST (Threads, AProgramChangeMovesEachParameterOnceFromItsOldToItsNewValue)
                 ASSERT_EQ (recorder.seen[i].size(), 1u) << parameterIds[i];
                 EXPECT_NEAR (recorder.seen[i][0], parameter->getValue(), 1.0e-6f) << parameterIds[i];
             }
+            EXPECT_EQ (handshakes, (int) recorder.seen.size()) << "the audio thread did not look after every change";
         }
 
         EXPECT_EQ (strays.load(), 0) << "over " << looks.load() << " looks";
@@ -103,23 +131,37 @@ TEST (Threads, RenderingBesideProgramChangesStateRestoresAndReaders)
     processor.setRateAndBufferSizeDetails (48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
 
-    juce::MemoryBlock savedProgram;
-    processor.setCurrentProgram (7);
-    processor.getStateInformation (savedProgram);
+    // Every state the threads below can bring about: a program, or the block they restore.
+    constexpr int programStep = 37;
+    std::vector<std::vector<float>> involved;
+    for (int program = 0, k = 0; k < PresetBank::size(); program = (program + programStep) % PresetBank::size(), ++k)
+    {
+        MorvantisSynthAudioProcessor reference;
+        reference.setCurrentProgram (program);
+        involved.push_back (rawValues (reference));
+    }
+    juce::MemoryBlock savedState;
+    {
+        MorvantisSynthAudioProcessor reference;
+        reference.setCurrentProgram (7);
+        reference.getParameters()[24]->setValueNotifyingHost (0.123f); // not a program any more
+        reference.getStateInformation (savedState);
+        involved.push_back (rawValues (reference));
+    }
+    processor.restoreState (savedState.getData(), (int) savedState.getSize());
 
     std::atomic<bool> rendering { true };
-    std::atomic<int> badBlocks { 0 };
+    std::atomic<int> badBlocks { 0 }, blocksRendered { 0 }, programChanges { 0 }, restores { 0 };
     constexpr int blocks = 1500; // 8 s of audio
 
     std::thread audioThread ([&]
     {
         std::mt19937 random (99);
-        std::uniform_int_distribution<int> note (30, 90), what (0, 9), parameter (0, 36);
+        std::uniform_int_distribution<int> note (30, 90), what (0, 9);
         std::uniform_real_distribution<float> value (0.0f, 1.0f);
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         midi.ensureSize (1024);
-        const auto& parameters = processor.getParameters();
 
         for (int block = 0; block < blocks; ++block)
         {
@@ -128,34 +170,39 @@ TEST (Threads, RenderingBesideProgramChangesStateRestoresAndReaders)
             {
                 case 0: case 1: case 2: midi.addEvent (juce::MidiMessage::noteOn (1, note (random), (juce::uint8) 100), 17); break;
                 case 3: case 4: midi.addEvent (juce::MidiMessage::noteOff (1, note (random)), 100); break;
-                case 5: parameters[parameter (random)]->setValueNotifyingHost (value (random)); break; // host automation
                 case 6: midi.addEvent (juce::MidiMessage::pitchWheel (1, (int) (value (random) * 16383)), 3); break;
                 default: break;
             }
             processor.processBlock (buffer, midi);
             if (! allFinite (buffer) || peakAbs (buffer) > 1.0f)
                 ++badBlocks;
+            ++blocksRendered;
         }
         rendering = false;
     });
 
-    // What hosts and the editor do meanwhile, each on a thread of its own.
+    // What hosts and the editor do meanwhile, each on a thread of its own, from the moment
+    // the audio thread renders.
     std::thread programs ([&]
     {
-        for (int program = 0; rendering; program = (program + 37) % PresetBank::size())
+        waitUntilPast (blocksRendered, 0);
+        for (int program = 0; rendering; program = (program + programStep) % PresetBank::size())
         {
             processor.setCurrentProgram (program);
+            programChanges += rendering ? 1 : 0;
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
     });
     std::thread states ([&]
     {
+        waitUntilPast (blocksRendered, 0);
         while (rendering)
         {
             juce::MemoryBlock block;
             processor.getStateInformation (block);
-            processor.setStateInformation (savedProgram.getData(), (int) savedProgram.getSize());
+            processor.setStateInformation (savedState.getData(), (int) savedState.getSize());
             processor.setStateInformation (block.getData(), (int) block.getSize());
+            restores += rendering ? 1 : 0;
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     });
@@ -181,8 +228,65 @@ TEST (Threads, RenderingBesideProgramChangesStateRestoresAndReaders)
 
     EXPECT_EQ (badBlocks.load(), 0);
     EXPECT_TRUE (std::isfinite (sum.load()));
-    for (const auto value : rawValues (processor))
-        EXPECT_TRUE (std::isfinite (value));
+    EXPECT_GT (programChanges.load(), 10) << "the program changes did not overlap the rendering";
+    EXPECT_GT (restores.load(), 10) << "the state restores did not overlap the rendering";
+
+    // Program changes and restores never interleave: what is left is one of them, whole.
+    const auto final = rawValues (processor);
+    EXPECT_TRUE (std::find (involved.begin(), involved.end(), final) != involved.end())
+        << "the parameters are a mix of a program and a restored state";
+}
+
+// A host thread restores a state while another changes the program: the two never mix.
+// Here the restore is started from inside the program change, after its first parameter.
+TEST (Threads, AStateRestoredDuringAProgramChangeIsAppliedWhole)
+{
+    MorvantisSynthAudioProcessor processor;
+    processor.setCurrentProgram (23);
+
+    juce::MemoryBlock saved;
+    std::vector<float> savedValues;
+    {
+        MorvantisSynthAudioProcessor other;
+        other.setCurrentProgram (90);
+        other.getParameters()[24]->setValueNotifyingHost (0.3f);
+        other.getStateInformation (saved);
+        savedValues = rawValues (other);
+    }
+
+    struct RestoreOnFirstChange : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override
+        {
+            if (std::this_thread::get_id() != changer || restorer.joinable())
+                return;
+            restorer = std::thread ([this] { processor->setStateInformation (block->getData(), (int) block->getSize()); restored = true; });
+            // A restore that could run now would be done well within this; one that waits
+            // for the program change to end is not.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+            while (! restored && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        }
+        void parameterGestureChanged (int, bool) override {}
+
+        MorvantisSynthAudioProcessor* processor = nullptr;
+        const juce::MemoryBlock* block = nullptr;
+        std::thread::id changer = std::this_thread::get_id();
+        std::thread restorer;
+        std::atomic<bool> restored { false };
+    } listener;
+    listener.processor = &processor;
+    listener.block = &saved;
+
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (&listener);
+    processor.setCurrentProgram (11);
+    ASSERT_TRUE (listener.restorer.joinable());
+    listener.restorer.join();
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (&listener);
+
+    EXPECT_EQ (rawValues (processor), savedValues) << "the restored state and the program were mixed";
 }
 
 TEST (Threads, TheEditorOpensResizesAndClosesBesideRenderingAndAutomation)

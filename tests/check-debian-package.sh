@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user's package manager would see it, without installing it:
 # its fields and file list, lintian, and, unpacked into a scratch root, that lilv finds the
-# LV2 plug-in there, JUCE's VST3 hosting loads the VST3 plug-in, the programs run and the
-# desktop entry is valid.
-#   check-debian-package.sh PACKAGE.deb VERSION LV2_URI HOST_TESTS
+# LV2 plug-in there and lilv loads and plays it, JUCE's VST3 hosting loads the VST3 plug-in,
+# the programs run (the Standalone app shows its window) and the desktop entry is valid.
+# Run under a private X server.
+#   check-debian-package.sh PACKAGE.deb VERSION LV2_URI HOST_TESTS LV2_HOST_TESTS
 set -euo pipefail
-deb="$1" version="$2" uri="$3" host_tests="$4"
+deb="$1" version="$2" uri="$3" host_tests="$4" lv2_host_tests="$5"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -56,17 +57,45 @@ fi
 owners=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '{print $2}' | sort -u)
 [ "$owners" = root/root ] || fail "files not owned by root: $owners"
 
-lintian_output=$(lintian --allow-root "$deb" 2>&1 || true)
-if grep -E "^E: " <<< "$lintian_output"; then
+# lintian must run and report: on a package made broken on purpose it has to name an error,
+# so a lintian that is missing, crashes or checks nothing cannot pass for a clean report.
+# Its exit status: 0 checked, 1 a run-time error, 2 errors found in the package.
+command -v lintian > /dev/null || fail "lintian is not installed"
+run_lintian() { lintian_status=0; lintian_output=$(lintian --allow-root "$1" 2>&1) || lintian_status=$?; }
+
+control=$(mktemp -d)
+mkdir -p "$control/broken/DEBIAN" "$control/broken/usr/bin"
+printf 'Package: lintian-control\nVersion: 1\nArchitecture: all\nMaintainer: Nobody <nobody@example.org>\nDescription: x\n' \
+    > "$control/broken/DEBIAN/control"
+echo '#!/bin/sh' > "$control/broken/usr/bin/lintian-control"
+dpkg-deb --root-owner-group --build "$control/broken" "$control/broken.deb" > /dev/null
+run_lintian "$control/broken.deb"
+rm -rf "$control"
+if [ "$lintian_status" -ne 2 ] || ! grep -q "^E: lintian-control" <<< "$lintian_output"; then
+    echo "$lintian_output" | tail -n 20
+    fail "lintian does not report the errors of a broken package (status $lintian_status)"
+fi
+
+run_lintian "$deb"
+if [ "$lintian_status" -ne 0 ] && [ "$lintian_status" -ne 2 ]; then
+    echo "$lintian_output" | tail -n 20
+    fail "lintian could not check the package (status $lintian_status)"
+fi
+if [ "$lintian_status" -ne 0 ] || grep -E "^E: " <<< "$lintian_output"; then
     fail "lintian reports errors"
 fi
-echo "lintian: $(grep -c -E '^[WE]: ' <<< "$lintian_output" || true) warnings, no errors"
+echo "lintian: $(grep -c -E '^W: ' <<< "$lintian_output" || true) warnings, no errors"
 
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+app_pid=
+cleanup() { if [ -n "$app_pid" ]; then kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null || true; fi; rm -rf "$root"; }
+trap cleanup EXIT
 dpkg-deb -x "$deb" "$root"
 
 LV2_PATH="$root/usr/lib/lv2" "$here/check-lv2.sh" "$uri" > /dev/null || fail "lilv does not read the packaged LV2 plug-in"
+MORVANTIS_LV2_BUNDLE="$root/usr/lib/lv2/Morvantis Synth.lv2" "$lv2_host_tests" > "$root/lv2-host.txt" 2>&1 \
+    || { cat "$root/lv2-host.txt"; fail "the packaged LV2 plug-in does not load and play through lilv"; }
+grep -q "PASSED.*[1-9] test" "$root/lv2-host.txt" || { cat "$root/lv2-host.txt"; fail "the LV2 host tests did not run"; }
 MORVANTIS_VST3_BUNDLE="$root/usr/lib/vst3/Morvantis Synth.vst3" "$host_tests" \
     --gtest_filter='HostedPlugin.IdentityParametersAndBuses:HostedPlugin.RendersTheSameNoteAsTheInstrumentItself' > "$root/host.txt" 2>&1 \
     || { cat "$root/host.txt"; fail "the packaged VST3 does not load through JUCE's hosting"; }
@@ -75,6 +104,13 @@ grep -q "PASSED.*2 tests" "$root/host.txt" || { cat "$root/host.txt"; fail "the 
 [ "$("$root/usr/bin/morvantis-render" --list-programs | wc -l)" -eq 114 ] || fail "the packaged morvantis-render does not list the programs"
 "$root/usr/bin/morvantis-render" --notes 60 --hold 0.2 --tail 0.1 --out "$root/note.wav" || fail "the packaged morvantis-render cannot render"
 [ -s "$root/note.wav" ] || fail "the packaged morvantis-render wrote nothing"
+
+# The packaged app, as its desktop entry starts it, opens its window.
+mkdir -p "$root/home"
+HOME="$root/home" "$root/usr/bin/morvantis-synth" > "$root/app.txt" 2>&1 &
+app_pid=$!
+"$here/wait-for-window.sh" "Morvantis Synth" 60 || { cat "$root/app.txt"; fail "the packaged morvantis-synth shows no window"; }
+kill -0 "$app_pid" 2>/dev/null || fail "the packaged morvantis-synth ended after opening its window"
 
 desktop-file-validate "$root/usr/share/applications/morvantis-synth.desktop" || fail "the desktop entry is not valid"
 grep -qx "Exec=morvantis-synth" "$root/usr/share/applications/morvantis-synth.desktop" || fail "the desktop entry runs something else"

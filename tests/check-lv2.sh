@@ -2,6 +2,7 @@
 # Checks that lilv (what most Linux hosts load LV2 plug-ins with) finds the built
 # bundle under its URI and reads its name, event input, stereo audio outputs and
 # factory presets, and that the bundle declares the MIDI input and all 37 parameters.
+# It reads only the bundle's data: Lv2HostTests loads and plays the binary.
 set -euo pipefail
 uri="$1"
 

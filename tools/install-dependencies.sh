@@ -11,8 +11,8 @@ packages=(
     libgl1-mesa-dev libgl1-mesa-dri libjpeg-dev libpng-dev
     libexpat1-dev
     libgtest-dev libbenchmark-dev
-    lv2-dev lilv-utils
-    xvfb xauth
+    lv2-dev lilv-utils liblilv-dev
+    xvfb xauth x11-utils
     clang libclang-rt-14-dev llvm
     dpkg-dev lintian desktop-file-utils file
 )

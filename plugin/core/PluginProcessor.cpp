@@ -158,6 +158,7 @@ int MorvantisSynthAudioProcessor::getCurrentProgram() { return currentProgram.lo
 
 void MorvantisSynthAudioProcessor::setCurrentProgram (int index)
 {
+    const juce::ScopedLock lock (wholeStateLock);
     const auto program = PresetBank::clampIndex (index);
     currentProgram = program;
     PresetBank::apply (valueTreeState, program);
@@ -170,6 +171,7 @@ void MorvantisSynthAudioProcessor::changeProgramName (int, const juce::String&) 
 
 void MorvantisSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (wholeStateLock);
     StateSerializer::save (valueTreeState, destData);
 }
 
@@ -180,6 +182,7 @@ void MorvantisSynthAudioProcessor::setStateInformation (const void* data, int si
 
 bool MorvantisSynthAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock lock (wholeStateLock);
     return StateSerializer::restore (valueTreeState, data, sizeInBytes);
 }
 

@@ -76,6 +76,12 @@ private:
     ReverbIdleGate reverbGate;
     std::atomic<int> currentProgram { 0 }; // set by host threads and the editor, read by any
 
+    // Program changes, state saves and state restores each handle all the parameters at once;
+    // hosts may call them from different threads, and one must not land in the middle of
+    // another (a restore half overwritten by a program, a save of half a program). Never
+    // taken on the audio thread, which reads the parameters' atomics as ever.
+    juce::CriticalSection wholeStateLock;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvantisSynthAudioProcessor)
 };
 

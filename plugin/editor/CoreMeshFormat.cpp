@@ -35,6 +35,13 @@ std::optional<CoreMeshHeader> readCoreMeshHeader (const void* data, std::size_t 
     if ((uint64_t) arrays != (uint64_t) (size - CoreMeshHeader::headerSize))
         return std::nullopt;
 
+    // The GPU reads a vertex for every index it draws: one beyond the array is read from
+    // memory that is not the mesh.
+    const auto* indices = bytes + CoreMeshHeader::headerSize + CoreMeshHeader::vertexStride * (size_t) header.vertexCount;
+    for (int32_t i = 0; i < header.indexCount; ++i)
+        if (readLittleEndian (indices + 4 * (size_t) i) >= header.vertexCount)
+            return std::nullopt;
+
     return header;
 }
 

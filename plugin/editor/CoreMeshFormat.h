@@ -19,9 +19,10 @@ struct CoreMeshHeader
     int32_t indexCount = 0;
 };
 
-/** Reads the header of a mesh if the mesh may be uploaded as it lies: the magic is
-    "CSM4" and the two arrays fill the rest of the data exactly. Anything else is
-    rejected, so no GPU object is ever created from a mesh that does not fit.
+/** Reads the header of a mesh if the mesh may be uploaded and drawn as it lies: the magic
+    is "CSM4", the two arrays fill the rest of the data exactly and every index names one
+    of the vertices. Anything else is rejected, so no GPU object is ever created from a
+    mesh that does not fit.
 */
 std::optional<CoreMeshHeader> readCoreMeshHeader (const void* data, std::size_t size) noexcept;
 

@@ -15,18 +15,54 @@
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <iostream>
+
 namespace morvantis
 {
 namespace
 {
 constexpr juce::uint32 windowColour = 0xff060a1a;
 
+/** Says on stdout which audio device the app plays through, whenever that changes: for
+    whoever starts it from a terminal, and for the tests of the built app. */
+class AudioDeviceReport : private juce::ChangeListener
+{
+public:
+    explicit AudioDeviceReport (juce::AudioDeviceManager& manager) : deviceManager (manager)
+    {
+        deviceManager.addChangeListener (this);
+        report();
+    }
+
+    ~AudioDeviceReport() override { deviceManager.removeChangeListener (this); }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { report(); }
+
+    void report()
+    {
+        juce::String line = "no audio device is open";
+        if (auto* device = deviceManager.getCurrentAudioDevice())
+            line = "audio output \"" + device->getName() + "\" (" + device->getTypeName() + "), "
+                 + juce::String (juce::roundToInt (device->getCurrentSampleRate())) + " Hz, "
+                 + juce::String (device->getCurrentBufferSizeSamples()) + " samples";
+
+        if (line != lastReported)
+            std::cout << "Morvantis Synth: " << line << std::endl;
+        lastReported = line;
+    }
+
+    juce::AudioDeviceManager& deviceManager;
+    juce::String lastReported;
+};
+
 class StandaloneWindow : public juce::StandaloneFilterWindow
 {
 public:
     StandaloneWindow (const juce::String& title, juce::PropertySet* settings)
         : juce::StandaloneFilterWindow (title, juce::Colour (windowColour), settings, false),
-          notice (pluginHolder->deviceManager, [this] { pluginHolder->showAudioSettingsDialog(); })
+          notice (pluginHolder->deviceManager, [this] { pluginHolder->showAudioSettingsDialog(); }),
+          deviceReport (pluginHolder->deviceManager)
     {
         setIcon (icon);
         juce::Component::addChildComponent (notice);
@@ -55,6 +91,7 @@ private:
     const juce::Image icon = juce::ImageCache::getFromMemory (MorvantisStandaloneAssets::MorvantisSynth_png,
                                                               MorvantisStandaloneAssets::MorvantisSynth_pngSize);
     AudioDeviceNotice notice;
+    AudioDeviceReport deviceReport;
 };
 
 class StandaloneApp : public juce::JUCEApplication
