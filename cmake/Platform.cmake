@@ -23,6 +23,15 @@ else()
     set(MORVANTIS_DEBIAN_PACKAGE OFF)
 endif()
 
+# On x86-64 the engine's hot loops are compiled a second time for AVX2, and the widest path the
+# processor runs is picked when the plug-in loads (plugin/synth/SoundKernels); the baseline
+# stays SSE2, so the binaries run on any x86-64 processor.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set(MORVANTIS_AVX2_KERNELS ON)
+else()
+    set(MORVANTIS_AVX2_KERNELS OFF)
+endif()
+
 # Hosts store this URI in their projects: it must never change.
 set(MORVANTIS_LV2_URI "https://morvantis.audio/plugins/morvantis-synth")
 

@@ -3,6 +3,7 @@
 #include "synth/NoiseGenerator.h"
 #include "synth/OscillatorBank.h"
 #include "synth/SoftClip.h"
+#include "synth/WaveShapes.h"
 
 #include <cmath>
 
@@ -127,7 +128,7 @@ TEST (OscillatorBank, StartPhasesWrapIntoOneCycle)
     EXPECT_NEAR (b.getPhase (0), 0.25, 1.0e-12);
 }
 
-TEST (OscillatorBank, PolyBlepResidual)
+TEST (WaveShapes, StepResidualAndShapes)
 {
     struct Case { float phase, increment, expected; };
     const Case cases[] {
@@ -142,54 +143,91 @@ TEST (OscillatorBank, PolyBlepResidual)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.phase) + ", " + juce::String (c.increment));
-        EXPECT_NEAR (OscillatorBank::polyBlep (c.phase, c.increment), c.expected, 1.0e-6f);
+        EXPECT_NEAR (blepResidual (c.phase, c.increment, reciprocalIncrement (c.increment)), c.expected, 1.0e-6f);
     }
 
     // Naive shapes where no jump is near, and the saw's jump is rounded off.
-    EXPECT_NEAR (OscillatorBank::renderWave (Waveform::saw, 0.5f, 0.01f, 0.5f), 0.0f, 1.0e-6f);
-    EXPECT_NEAR (OscillatorBank::renderWave (Waveform::saw, 0.0f, 0.01f, 0.5f), 0.0f, 1.0e-6f);
-    EXPECT_FLOAT_EQ (OscillatorBank::renderWave (Waveform::triangle, 0.0f, 0.01f, 0.5f), -1.0f);
-    EXPECT_FLOAT_EQ (OscillatorBank::renderWave (Waveform::triangle, 0.5f, 0.01f, 0.5f), 1.0f);
-    EXPECT_FLOAT_EQ (OscillatorBank::renderWave (Waveform::square, 0.25f, 0.01f, 0.5f), 1.0f);
-    EXPECT_FLOAT_EQ (OscillatorBank::renderWave (Waveform::square, 0.75f, 0.01f, 0.5f), -1.0f);
-    EXPECT_FLOAT_EQ (OscillatorBank::renderWave (Waveform::pulse, 0.3f, 0.01f, 0.2f), -1.0f);
-    EXPECT_FLOAT_EQ (OscillatorBank::renderWave (Waveform::pulse, 0.3f, 0.0f, 0.2f), -1.0f);
-    EXPECT_FLOAT_EQ (OscillatorBank::renderWave (static_cast<Waveform> (7), 0.3f, 0.01f, 0.5f), 0.0f);
+    const auto per = reciprocalIncrement (0.01f);
+    EXPECT_NEAR (sawAt (0.5f, 0.01f, per), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (sawAt (0.0f, 0.01f, per), 0.0f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (triangleAt (0.0f), -1.0f);
+    EXPECT_FLOAT_EQ (triangleAt (0.5f), 1.0f);
+    EXPECT_FLOAT_EQ (pulseAt (0.25f, 0.01f, per, 0.5f), 1.0f);
+    EXPECT_FLOAT_EQ (pulseAt (0.75f, 0.01f, per, 0.5f), -1.0f);
+    EXPECT_FLOAT_EQ (pulseAt (0.3f, 0.01f, per, 0.2f), -1.0f);
+    EXPECT_FLOAT_EQ (pulseAt (0.3f, 0.0f, 0.0f, 0.2f), -1.0f);
+
+    // The sine and tangent approximations against the library's, across their ranges.
+    for (float t = 0.0f; t < 1.0f; t += 0.0009765625f)
+        ASSERT_NEAR (sinTurns (t), std::sin (2.0 * juce::MathConstants<double>::pi * t), 1.5e-7) << t;
+    for (float t = 0.0001f; t < 0.226f; t += 0.0005f)
+    {
+        const auto exact = std::tan (2.0 * juce::MathConstants<double>::pi * t);
+        ASSERT_NEAR (tanTurns (t), exact, 1.0e-6 * exact) << t;
+    }
 }
+
+namespace
+{
+/** numSamples of a bank with every control held, as left and right pairs, a stretch at a time. */
+std::vector<float> renderHeld (OscillatorBank& bank, double frequency, Waveform wave, int unison, float detune, float spread,
+                               float pulseWidth, int numSamples)
+{
+    std::vector<float> out;
+    float left[stretchLength], right[stretchLength], widths[stretchLength];
+    std::fill (widths, widths + stretchLength, pulseWidth);
+    for (int done = 0; done < numSamples; done += stretchLength)
+    {
+        const auto n = std::min (stretchLength, numSamples - done);
+        bank.render ({ wave, unison, { &frequency, true }, { &detune, true }, { &spread, true }, widths }, left, right, n);
+        for (int k = 0; k < n; ++k)
+        {
+            out.push_back (left[k]);
+            out.push_back (right[k]);
+        }
+    }
+    return out;
+}
+} // namespace
 
 TEST (OscillatorBank, UnisonPositionsAndPanGains)
 {
     // Frequency 0 freezes the phases, so each copy holds sin(2 pi phase) and the pan law shows directly.
-    OscillatorBank bank;
-    bank.reset (0.0f);
     const float phases[] { 0.0f, 0.173f, 0.417f, 0.731f };
     float v[4];
     for (int i = 0; i < 4; ++i)
         v[i] = std::sin (6.2831855f * phases[i]);
 
-    const auto four = bank.process (0.0, Waveform::sine, 4, 0.0f, 1.0f, 0.5f);
-    EXPECT_NEAR (four.left, (v[0] + v[1] + (2.0f / 3.0f) * v[2]) / 4.0f, 1.0e-6f);
-    EXPECT_NEAR (four.right, ((2.0f / 3.0f) * v[1] + v[2] + v[3]) / 4.0f, 1.0e-6f);
+    const auto first = [] (int unison, float detune, float spread)
+    {
+        OscillatorBank bank;
+        bank.reset (0.0f);
+        const auto out = renderHeld (bank, 0.0, Waveform::sine, unison, detune, spread, 0.5f, 1);
+        return std::pair { out[0], out[1] };
+    };
 
-    const auto two = bank.process (0.0, Waveform::sine, 2, 0.0f, 1.0f, 0.5f);
-    EXPECT_NEAR (two.left, v[0] / 2.0f, 1.0e-6f);
-    EXPECT_NEAR (two.right, v[1] / 2.0f, 1.0e-6f);
+    const auto four = first (4, 0.0f, 1.0f);
+    EXPECT_NEAR (four.first, (v[0] + v[1] + (2.0f / 3.0f) * v[2]) / 4.0f, 1.0e-6f);
+    EXPECT_NEAR (four.second, ((2.0f / 3.0f) * v[1] + v[2] + v[3]) / 4.0f, 1.0e-6f);
 
-    const auto three = bank.process (0.0, Waveform::sine, 3, 0.0f, 1.0f, 0.5f);
-    EXPECT_NEAR (three.left, (v[0] + v[1]) / 3.0f, 1.0e-6f);
-    EXPECT_NEAR (three.right, (v[1] + v[2]) / 3.0f, 1.0e-6f);
+    const auto two = first (2, 0.0f, 1.0f);
+    EXPECT_NEAR (two.first, v[0] / 2.0f, 1.0e-6f);
+    EXPECT_NEAR (two.second, v[1] / 2.0f, 1.0e-6f);
+
+    const auto three = first (3, 0.0f, 1.0f);
+    EXPECT_NEAR (three.first, (v[0] + v[1]) / 3.0f, 1.0e-6f);
+    EXPECT_NEAR (three.second, (v[1] + v[2]) / 3.0f, 1.0e-6f);
 
     // Spread 0: every copy in both channels; one copy: centred whatever the spread.
-    const auto narrow = bank.process (0.0, Waveform::sine, 4, 0.0f, 0.0f, 0.5f);
-    EXPECT_FLOAT_EQ (narrow.left, narrow.right);
+    const auto narrow = first (4, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ (narrow.first, narrow.second);
     for (int unison : { 1, 0, -3 })
     {
-        const auto single = bank.process (0.0, Waveform::sine, unison, 40.0f, 1.0f, 0.5f);
-        EXPECT_FLOAT_EQ (single.left, v[0]);
-        EXPECT_FLOAT_EQ (single.right, v[0]);
+        const auto single = first (unison, 40.0f, 1.0f);
+        EXPECT_NEAR (single.first, v[0], 1.0e-6f);
+        EXPECT_NEAR (single.second, v[0], 1.0e-6f);
     }
-    const auto many = bank.process (0.0, Waveform::sine, 9, 0.0f, 1.0f, 0.5f);
-    EXPECT_FLOAT_EQ (many.left, four.left);
+    EXPECT_FLOAT_EQ (first (9, 0.0f, 1.0f).first, four.first);
 }
 
 TEST (OscillatorBank, ControlValuesAreClamped)
@@ -199,14 +237,7 @@ TEST (OscillatorBank, ControlValuesAreClamped)
         OscillatorBank bank;
         bank.prepare (48000.0);
         bank.reset (0.3f);
-        std::vector<float> out;
-        for (int i = 0; i < 2000; ++i)
-        {
-            const auto s = bank.process (frequency, wave, unison, detune, 0.7f, pulseWidth);
-            out.push_back (s.left);
-            out.push_back (s.right);
-        }
-        return out;
+        return renderHeld (bank, frequency, wave, unison, detune, 0.7f, pulseWidth, 2000);
     };
 
     EXPECT_EQ (render (1.0e6, 1, 0.0f, 0.5f, Waveform::saw), render (0.49 * 48000.0, 1, 0.0f, 0.5f, Waveform::saw));
@@ -237,11 +268,12 @@ TEST (OscillatorBank, EveryShapeSoundsAtItsPitchAndStaysBounded)
         OscillatorBank bank;
         bank.prepare (rate);
         bank.reset (0.0f);
-        std::vector<float> left (16384);
-        for (auto& sample : left)
+        const auto stereo = renderHeld (bank, 440.0, wave, 1, 0.0f, 0.0f, 0.3f, 16384);
+        std::vector<float> left;
+        for (size_t i = 0; i < stereo.size(); i += 2)
         {
-            sample = bank.process (440.0, wave, 1, 0.0f, 0.0f, 0.3f).left;
-            ASSERT_LE (std::abs (sample), 1.1f);
+            left.push_back (stereo[i]);
+            ASSERT_LE (std::abs (stereo[i]), 1.1f);
         }
         EXPECT_NEAR (spectralPeakHz (left.data(), (int) left.size(), rate), 440.0, 1.0);
     }

@@ -240,7 +240,9 @@ TEST (VoiceSound, ControlRampsRunTheirCourseOverTwentyMilliseconds)
     constexpr int ramp = 960; // 20 ms
 
     // A level change: the same note rendered twice, once with the level tripled between two
-    // blocks; sample by sample the ratio follows the linear ramp.
+    // blocks; sample by sample the ratio follows the linear ramp. It moves 0.002 a sample, so
+    // within 0.001 a ramp a sample early or late shows (the filter's own delay, a third of a
+    // sample, leaves it 0.0007 behind at most).
     ProcessorHarness steady (rate, 64), changed (rate, 64);
     for (auto* harness : { &steady, &changed })
     {
@@ -250,13 +252,13 @@ TEST (VoiceSound, ControlRampsRunTheirCourseOverTwentyMilliseconds)
     changed.set ("osc1Level", 0.006f);
     const auto a = steady.render (2400), b = changed.render (2400);
     const auto crest = a.getMagnitude (0, 0, 2400);
-    for (int k : { 0, 100, 240, 480, 720, 959, 1200, 2000 })
+    for (int k : { 0, 100, 240, 480, 720, 900, 1200, 2000 })
     {
         int i = k;
         while (std::abs (a.getSample (0, i)) < 0.7f * crest) // near the wave's peaks, far from its zero crossings
             ++i;
         const auto expected = 1.0 + 2.0 * std::min (i + 1, ramp) / (double) ramp;
-        EXPECT_NEAR (b.getSample (0, i) / a.getSample (0, i), expected, 0.01) << "sample " << i;
+        EXPECT_NEAR (b.getSample (0, i) / a.getSample (0, i), expected, 0.001) << "sample " << i;
     }
 
     // The pitch wheel: two semitones up, exponentially in frequency, over 20 ms.

@@ -319,14 +319,10 @@ double secondsUntilSilent (ProcessorHarness& harness, double limitSeconds = 30.0
     return (double) samples / harness.sampleRate;
 }
 
-void prepareAt (ProcessorHarness& harness, double sampleRate)
-{
-    harness.sampleRate = sampleRate;
-    harness.processor.setRateAndBufferSizeDetails (sampleRate, harness.blockSize);
-    harness.prepareAgain();
-}
 } // namespace
 
+// A voice that goes on at a new sample rate keeps its release's length in seconds. (Through
+// the processor a new rate fades the notes out instead: see ProcessorTests.)
 TEST (Envelope, ReleaseKeepsItsLengthInSecondsWhenTheSampleRateChanges)
 {
     struct Case { double from, to; bool switchDuringRelease; };
@@ -336,28 +332,50 @@ TEST (Envelope, ReleaseKeepsItsLengthInSecondsWhenTheSampleRateChanges)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.from) + " -> " + juce::String (c.to) + (c.switchDuringRelease ? " in the release" : " in the sustain"));
-        ProcessorHarness harness (c.from, 64);
-        harness.set ("ampAttack", 0.001f);
-        harness.set ("ampDecay", 0.001f);
-        harness.set ("ampSustain", 0.8f);
-        harness.set ("ampRelease", 1.0f);
+        MorvantisSynthAudioProcessor processor;
+        auto& state = processor.getValueTreeState();
+        for (auto [id, value] : { std::pair { "ampAttack", 0.001f }, { "ampDecay", 0.001f }, { "ampSustain", 0.8f }, { "ampRelease", 1.0f } })
+            setRawParameter (state, id, value);
 
-        harness.render ((int) (0.2 * c.from), { noteOn (0, 60) });
+        SynthVoice voice (processor.getParameterReferences(), 0);
+        auto rate = c.from;
+        voice.prepare ({ rate, 64, 2 });
+        juce::AudioBuffer<float> buffer (2, 64);
+        const auto play = [&] (double seconds)
+        {
+            for (int done = 0; done < (int) (seconds * rate) && voice.active; done += 64)
+            {
+                buffer.clear();
+                voice.renderNextBlock (buffer, 0, 64);
+            }
+        };
+
+        voice.startNote (1, 60, 0.8f, 8192, 1);
+        play (0.2);
         double released = 0.0;
         if (c.switchDuringRelease)
         {
-            harness.render ((int) (0.3 * c.from), { noteOff (0, 60) });
+            voice.noteReleased (false);
+            play (0.3);
             released = 0.3;
-            prepareAt (harness, c.to);
+            rate = c.to;
+            voice.prepare ({ rate, 64, 2 });
         }
         else
         {
-            prepareAt (harness, c.to);
-            harness.render (harness.blockSize, { noteOff (0, 60) });
-            released = harness.blockSize / c.to;
+            rate = c.to;
+            voice.prepare ({ rate, 64, 2 });
+            voice.noteReleased (false);
         }
 
-        EXPECT_NEAR (released + secondsUntilSilent (harness), 1.0, 0.005);
+        int64_t samples = 0;
+        while (voice.active && samples < (int64_t) (5 * rate))
+        {
+            buffer.clear();
+            voice.renderNextBlock (buffer, 0, 64);
+            samples += 64;
+        }
+        EXPECT_NEAR (released + (double) samples / rate, 1.0, 0.005);
     }
 }
 

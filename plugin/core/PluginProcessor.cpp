@@ -4,7 +4,7 @@
 #include "presets/PresetBank.h"
 #include "presets/StateSerializer.h"
 
-#include "synth/SoftClip.h"
+#include "synth/SoundKernels.h"
 
 #include <cmath>
 
@@ -32,12 +32,32 @@ const juce::String MorvantisSynthAudioProcessor::getName() const
 
 void MorvantisSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    engine.prepare (sampleRate, samplesPerBlock, juce::jmax (1, getTotalNumOutputChannels()));
-    dcBlocker.prepare (sampleRate);
-    masterGain.reset (sampleRate, masterRampSeconds);
-    masterGain.setCurrentAndTargetValue (targetMasterGain());
-    reverb.setSampleRate (sampleRate);
-    reverbGate.prepare (sampleRate);
+    // Hosts may prepare again without releasing first, while notes sound: for what the
+    // instrument already has, nothing changes; at a new rate the notes fade out and the
+    // reverb starts again.
+    const auto channels = juce::jmax (1, getTotalNumOutputChannels());
+    if (prepared && sampleRate == preparedRate && samplesPerBlock == preparedBlockSize && channels == preparedChannels)
+        return;
+
+    const auto newRate = ! prepared || sampleRate != preparedRate;
+    engine.prepare (sampleRate, samplesPerBlock, channels);
+    if (! prepared)
+        dcBlocker.prepare (sampleRate);
+    else
+        dcBlocker.setSampleRate (sampleRate);
+
+    if (newRate)
+    {
+        masterGain.reset (sampleRate, masterRampSeconds);
+        masterGain.setCurrentAndTargetValue (targetMasterGain());
+        reverb.setSampleRate (sampleRate);
+        reverbGate.prepare (sampleRate);
+    }
+
+    prepared = true;
+    preparedRate = sampleRate;
+    preparedBlockSize = samplesPerBlock;
+    preparedChannels = channels;
 }
 
 void MorvantisSynthAudioProcessor::releaseResources()
@@ -72,17 +92,25 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     juce::ScopedNoDenormals noDenormals;
 
     buffer.clear();
-    engine.render (buffer, midi);
-    dcBlocker.process (buffer);
-
+    const auto voicesSounded = engine.render (buffer, midi);
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
-    const auto inputPeak = numChannels > 0 ? buffer.getMagnitude (0, numSamples) : 0.0f;
+    lastLevelBeforeClipper = {};
+
+    // Silence into a settled DC blocker comes out as silence: it need not run.
+    BlockLevel inputLevel;
+    if (voicesSounded || ! dcBlocker.isSettled())
+        inputLevel = dcBlocker.process (buffer);
+    if (! inputLevel.finite)
+    {
+        silenceFault (buffer);
+        return;
+    }
 
     masterGain.setTargetValue (targetMasterGain());
 
     // Nothing sounding and the reverb's tail long gone: silence costs next to nothing.
-    if (numChannels == 0 || ! reverbGate.reverbNeeded (inputPeak))
+    if (numChannels == 0 || ! reverbGate.reverbNeeded (inputLevel.peak))
     {
         buffer.clear();
         masterGain.skip (numSamples);
@@ -98,20 +126,31 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     else if (numChannels == 2)
         reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 
-    if (reverbGate.blockProcessed (inputPeak, roomSize, numSamples))
+    if (reverbGate.blockProcessed (inputLevel.peak, roomSize, numSamples))
         reverb.reset();
 
-    // The output stage a stretch at a time: the gain as one value while it holds still,
-    // per sample while it ramps, and tanh over each channel in a loop that vectorises.
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    constexpr int stretch = 256;
-    float gains[stretch];
+    lastLevelBeforeClipper = applyOutputStage (buffer);
 
-    for (int start = 0; start < numSamples; start += stretch)
+    // The clipper maps anything, NaN included, into +-1: what is not a number must be caught before it.
+    if (! lastLevelBeforeClipper.finite)
+        silenceFault (buffer);
+}
+
+BlockLevel MorvantisSynthAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto& kernels = soundKernels();
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    BlockLevel level;
+
+    // The gain as one value while it holds still, a value per sample while it ramps.
+    float gains[stretchLength];
+    for (int start = 0; start < numSamples; start += stretchLength)
     {
-        const auto n = juce::jmin (stretch, numSamples - start);
-        const auto holds = ! masterGain.isSmoothing();
-        if (holds)
+        const auto n = juce::jmin (stretchLength, numSamples - start);
+        const auto held = ! masterGain.isSmoothing();
+        if (held)
             gains[0] = masterGain.getTargetValue();
         else
             for (int i = 0; i < n; ++i)
@@ -119,20 +158,29 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            auto* samples = channels[channel] + start;
-            if (holds)
-            {
-                const auto gain = gains[0];
-                for (int i = 0; i < n; ++i)
-                    samples[i] = softClip (gain * samples[i]);
-            }
-            else
-            {
-                for (int i = 0; i < n; ++i)
-                    samples[i] = softClip (gains[i] * samples[i]);
-            }
+            const auto stretchLevel = kernels.softClipWithGain (channels[channel] + start, gains, held, n);
+            level.peak = juce::jmax (level.peak, stretchLevel.peak);
+            level.finite = level.finite && stretchLevel.finite;
         }
     }
+    return level;
+}
+
+void MorvantisSynthAudioProcessor::silenceFault (juce::AudioBuffer<float>& buffer) noexcept
+{
+    blocksSilencedByFaults.fetch_add (1, std::memory_order_relaxed);
+
+    engine.silenceVoicesWithNonFiniteState();
+    if (! dcBlocker.hasFiniteState())
+        dcBlocker.reset();
+    if (! reverb.hasFiniteState())
+    {
+        reverb.reset();
+        reverbGate.reset();
+    }
+
+    buffer.clear();
+    masterGain.skip (buffer.getNumSamples());
 }
 
 double MorvantisSynthAudioProcessor::getTailLengthSeconds() const

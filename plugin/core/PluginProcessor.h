@@ -4,6 +4,7 @@
 #include "core/ParameterReferences.h"
 #include "core/ReverbIdleGate.h"
 #include "synth/DcBlocker.h"
+#include "synth/SoundKernels.h"
 #include "synth/SpaceReverb.h"
 #include "synth/SynthEngine.h"
 
@@ -61,11 +62,28 @@ public:
     /** True while nothing sounds and the reverb rests (its tail long died away). */
     bool isIdle() const noexcept { return reverbGate.isIdle(); }
 
+    /** The level of the last block going into the output stage's clipper (after the master
+        gain): what the clipper would hide. Audio thread, or after rendering. */
+    BlockLevel getLastLevelBeforeClipper() const noexcept { return lastLevelBeforeClipper; }
+
+    /** Blocks that came out silent because something upstream was not a finite number: each
+        time, the state that carried it (a voice, the DC blocker, the reverb) was cleared. */
+    int getNumBlocksSilencedByFaults() const noexcept { return blocksSilencedByFaults.load (std::memory_order_relaxed); }
+
+    DcBlocker& getDcBlocker() noexcept { return dcBlocker; }
+    SpaceReverb& getReverb() noexcept { return reverb; }
+
     /** The reverb settings a block uses for the given raw parameter values. */
     static juce::Reverb::Parameters reverbParametersFor (float size, float damping, float width, float mix) noexcept;
 
 private:
     float targetMasterGain() const noexcept;
+
+    /** Gain and soft clip, in place; returns the clipper's input level. */
+    BlockLevel applyOutputStage (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** A block that is not all finite numbers: clears what carries the fault, silences the block. */
+    void silenceFault (juce::AudioBuffer<float>& buffer) noexcept;
 
     juce::AudioProcessorValueTreeState valueTreeState;
     ParameterReferences parameterRefs;
@@ -75,6 +93,14 @@ private:
     SpaceReverb reverb;
     ReverbIdleGate reverbGate;
     std::atomic<int> currentProgram { 0 }; // set by host threads and the editor, read by any
+
+    // What the last prepareToPlay() set up: preparing again for the same changes nothing.
+    bool prepared = false;
+    double preparedRate = 0.0;
+    int preparedBlockSize = 0, preparedChannels = 0;
+
+    BlockLevel lastLevelBeforeClipper;
+    std::atomic<int> blocksSilencedByFaults { 0 };
 
     // Program changes, state saves and state restores each handle all the parameters at once;
     // hosts may call them from different threads, and one must not land in the middle of

@@ -28,8 +28,9 @@ void ReverbIdleGate::prepare (double newSampleRate) noexcept
 
 void ReverbIdleGate::reset() noexcept
 {
-    decayDb = 0.0;
-    idle = false;
+    // The reverb was just cleared: it rests until sound arrives.
+    decayDb = restAfterDb;
+    idle = true;
 }
 
 bool ReverbIdleGate::blockProcessed (float inputPeak, float roomSize, int numSamples) noexcept

@@ -27,6 +27,7 @@ public:
         rest: clear its delay lines (all below -180 dB by then). */
     bool blockProcessed (float inputPeak, float roomSize, int numSamples) noexcept;
 
+    /** For a reverb just cleared (prepare() too): it rests until sound arrives. */
     void reset() noexcept;
     bool isIdle() const noexcept { return idle; }
 

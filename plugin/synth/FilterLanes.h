@@ -1,5 +1,6 @@
 #pragma once
 
+#include "synth/SoundKernels.h"
 #include "synth/StateVariableFilter.h"
 
 #include <array>
@@ -7,40 +8,48 @@
 namespace morvantis
 {
 
-/** Runs the state-variable filters of many voices side by side, eight channels to a
-    loop, one per vector lane: each channel's recurrence alone keeps the processor waiting
-    on its last result for every sample, eight at once keep it busy. Every lane has its own
-    coefficients, state and mode, and gives the samples its own filter would, to the bit.
+/** Where every sounding voice's stretch ends: each channel of each voice is filtered with its
+    own coefficients, state and mode, scaled by the voice's amplitude and added to the output,
+    laneCount channels side by side. Each channel's own recurrence keeps the processor waiting
+    on its last result for every sample; eight at once keep it busy. Every lane gives the
+    samples its own filter would, to the bit.
 
     Collect with add(), then process(). Audio thread; holds nothing between stretches.
 */
 class FilterLanes
 {
 public:
-    /** Most channels one process() call takes (sixteen voices and four fading copies, in stereo). */
-    static constexpr int maxChannels = 40;
-    static constexpr int lanes = 8;
-    static constexpr int maxSamples = 64;
+    /** Most channels one process() takes: the engine's voices and their fading copies, in stereo. */
+    static constexpr int maxChannels = 64;
 
-    /** Adds one channel of a filter whose coefficients hold still for the stretch of
-        numSamples (the same for every channel added before the next process()); its
-        samples are filtered in place. */
-    void add (StateVariableFilter& filter, int channel, float* samples, int numSamples) noexcept;
-
-    /** Filters numSamples (at most maxSamples) of every channel added, then forgets them. */
-    void process (int numSamples) noexcept;
-
-private:
-    struct Channel
+    /** A channel's coefficients: held (from its filter) or one set per sample. */
+    struct MovingCoefficients
     {
-        StateVariableFilter* filter;
-        int channel;
-        float* samples;
+        const float* g;
+        const float* gR;
+        const float* h;
     };
 
-    void processGroup (const Channel* group, int count, int numSamples) noexcept;
+    /** Adds channel 0 or 1 of filter, to run over input: held coefficients are the filter's
+        own, moving ones given per sample. The output, times gain per sample, is added into
+        left and right where they are not null. Every pointer must stay valid until process(). */
+    void add (StateVariableFilter& filter, int channel, const float* input, const MovingCoefficients* moving,
+              const float* gain, float* left, float* right) noexcept;
 
-    std::array<Channel, maxChannels> channels {};
+    /** Filters numSamples (at most stretchLength) of every channel added, then forgets them. */
+    void process (int numSamples) noexcept;
+
+    int getNumChannels() const noexcept { return numChannels; }
+
+private:
+    /** A held filter's coefficients, kept here while its lanes wait to run. */
+    struct HeldCoefficients
+    {
+        float g, gR, h;
+    };
+
+    std::array<FilterLaneJob, maxChannels> jobs {};
+    std::array<HeldCoefficients, maxChannels> held {};
     int numChannels = 0;
 };
 

@@ -1,7 +1,4 @@
 #include "synth/NoiseGenerator.h"
-#include "synth/VectorDispatch.h"
-
-#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <array>
@@ -57,45 +54,7 @@ constexpr std::array<BitMatrix, numJumps> makeJumps() noexcept
 constexpr auto jumps = makeJumps();
 } // namespace
 
-MORVANTIS_VECTOR_CLONES
-void NoiseGenerator::stepLanes (NoiseGenerator* const* generators, int count, float* const* steps, int numSamples) noexcept
-{
-    constexpr int maxSamples = 64;
-    alignas (32) uint32_t states[maxLanes] {};
-    alignas (32) float values[3][maxSamples][maxLanes];
-
-    jassert (numSamples <= maxSamples && count <= maxLanes);
-    numSamples = std::min (numSamples, maxSamples);
-    count = std::min (count, maxLanes);
-
-    for (int g = 0; g < count; ++g)
-        states[g] = generators[g]->state;
-
-    for (int i = 0; i < numSamples; ++i)
-        for (int step = 0; step < 3; ++step)
-            for (int g = 0; g < maxLanes; ++g)
-            {
-                auto x = states[g];
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                states[g] = x;
-                // x / 2^32 x 2 - 1 exactly as next() has it; the unsigned value reaches double
-                // through a signed one (which vectorises), without any rounding.
-                const auto asDouble = (double) (int32_t) (x ^ 0x80000000u) + 2147483648.0;
-                values[step][i][g] = (float) (asDouble / 4294967296.0 * 2.0 - 1.0);
-            }
-
-    for (int g = 0; g < count; ++g)
-    {
-        generators[g]->state = states[g];
-        for (int step = 0; step < 3; ++step)
-            for (int i = 0; i < numSamples; ++i)
-                steps[3 * g + step][i] = values[step][i][g];
-    }
-}
-
-void NoiseGenerator::skip (int numSamples) noexcept
+void NoiseGenerator::skip (int64_t numSamples) noexcept
 {
     for (int k = 0; k < numJumps && numSamples > 0; ++k, numSamples >>= 1)
         if (numSamples & 1)

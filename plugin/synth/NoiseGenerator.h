@@ -30,17 +30,12 @@ public:
         source stays on the same sequence, so it sounds the same when it is turned up again.
         Costs a few dozen operations whatever the count (xorshift is linear over GF(2), so
         a jump is a matrix product). */
-    void skip (int numSamples) noexcept;
+    void skip (int64_t numSamples) noexcept;
 
+    /** The generator's state, for stepping many generators side by side (SoundKernels::stepNoise),
+        which moves each on exactly as process() would. */
     uint32_t getState() const noexcept { return state; }
-
-    /** The three steps each of numSamples process() calls would take, for up to eight
-        generators at once, one per vector lane: first, second and third step of sample i
-        go to steps[3g][i], steps[3g + 1][i] and steps[3g + 2][i]. One generator alone waits on each step
-        before the next; eight side by side do not. Each generator moves on exactly as
-        process() would move it. */
-    static constexpr int maxLanes = 8;
-    static void stepLanes (NoiseGenerator* const* generators, int count, float* const* steps, int numSamples) noexcept;
+    void setState (uint32_t newState) noexcept { state = newState; }
 
     /** One stereo sample from three steps taken earlier, exactly as process() combines them. */
     static StereoSample combine (float shared, float leftOnly, float rightOnly, float width) noexcept

@@ -1,5 +1,6 @@
 #include "synth/OscillatorBank.h"
-#include "synth/VectorDispatch.h"
+
+#include "synth/SoundKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,19 +13,38 @@ namespace
 // copies never start in step with each other.
 constexpr std::array<double, OscillatorBank::maxUnison> startOffsets { 0.0, 0.173, 0.417, 0.731 };
 
+// Most a copy's phase may move in one sample, in cycles.
+constexpr double maximumIncrement = 0.49;
+
 double wrapPhase (double phase) noexcept
 {
     return phase - std::floor (phase);
 }
+
+double fractionOf (double cycles) noexcept
+{
+    return cycles - (double) (int) cycles;
+}
 } // namespace
+
+/** How the copies move over one stretch. Copy c starts at phases[c] and its phase at sample k
+    is phases[c] + cycles[c] x elapsed[k]: elapsed is the running sum of the frequency (or,
+    where a copy's increment had to be clamped or its detune moves, of that copy's own
+    increments, with cycles 1). */
+struct OscillatorBank::Motion
+{
+    bool held = true;                                   // frequency and detune hold: cycles are the increments
+    std::array<double, maxUnison> cycles {};
+    std::array<const double*, maxUnison> elapsed {}, rate {};
+    // Filled only as far as the stretch needs.
+    double elapsedAll[stretchLength + 1], rateAll[stretchLength];
+    double elapsedOwn[maxUnison][stretchLength + 1], rateOwn[maxUnison][stretchLength];
+};
 
 void OscillatorBank::prepare (double newSampleRate) noexcept
 {
     if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
-    {
         sampleRate = newSampleRate;
-        cachedFrequency = -1.0; // the increments depend on the rate
-    }
 }
 
 void OscillatorBank::reset (float startPhase) noexcept
@@ -35,179 +55,109 @@ void OscillatorBank::reset (float startPhase) noexcept
         phases[i] = wrapPhase (start + startOffsets[i]);
 }
 
-void OscillatorBank::updateCopies (int copies, float detune, double frequency, float spread) noexcept
+bool OscillatorBank::hasFinitePhases() const noexcept
 {
-    if (copies != cachedCopies || detune != cachedDetune)
-    {
-        for (int i = 0; i < copies; ++i)
-        {
-            const auto position = copies == 1 ? 0.0f : -1.0f + 2.0f * (float) i / (float) (copies - 1);
-            positions[(std::size_t) i] = position;
-            detuneRatios[(std::size_t) i] = std::pow (2.0, (double) (detune * position) / 1200.0);
-        }
-    }
-
-    for (std::size_t i = 0; i < (std::size_t) copies; ++i)
-    {
-        increments[i] = std::clamp (frequency * detuneRatios[i] / sampleRate, 0.0, 0.49);
-
-        const auto pan = spread * positions[i];
-        leftGains[i] = 1.0f - std::max (pan, 0.0f);
-        rightGains[i] = 1.0f + std::min (pan, 0.0f);
-    }
-
-    cachedCopies = copies;
-    cachedDetune = detune;
-    cachedFrequency = frequency;
-    cachedSpread = spread;
+    return std::all_of (phases.begin(), phases.end(), [] (double phase) { return std::isfinite (phase); });
 }
 
-void OscillatorBank::prepareIncrements (int copies, Control<double> frequency, Control<float> detune) noexcept
+void OscillatorBank::updateRatios (int copies, float detune) noexcept
 {
-    if (! (frequency.constant && detune.constant))
+    if (copies == ratiosCopies && detune == ratiosDetune)
         return;
 
-    // The block path pans the copies itself, so the cached spread is passed on unchanged;
-    // only a new count, detune or frequency makes the increments worth working out again.
-    const auto d = std::clamp (detune[0], 0.0f, 100.0f);
-    const auto f = std::clamp (frequency[0], 0.0, 0.49 * sampleRate);
-    if (copies != cachedCopies || d != cachedDetune || f != cachedFrequency)
-        updateCopies (copies, d, f, cachedSpread);
+    for (int i = 0; i < copies; ++i)
+        detuneRatios[(std::size_t) i] = std::pow (2.0, (double) (detune * positionOf (i, copies)) / 1200.0);
+    ratiosCopies = copies;
+    ratiosDetune = detune;
 }
 
-MORVANTIS_VECTOR_CLONES
-void OscillatorBank::phasesOfCopy (int copy, int copies, Control<double> frequency, Control<float> detune,
-                                   float* phase, float* increment, int numSamples) noexcept
+OscillatorBank::Motion OscillatorBank::moveThrough (ControlValues<double> frequency, int copies, ControlValues<float> detune,
+                                                    int numSamples) noexcept
 {
-    const auto i = (size_t) copy;
-    const auto nyquistLimit = 0.49 * sampleRate;
+    Motion motion;
+    const auto nyquistLimit = maximumIncrement * sampleRate;
 
-    if (frequency.constant && detune.constant)
+    if (frequency.held && detune.held)
     {
-        const auto step = increments[i]; // set by prepareIncrements() for the block
-        const auto start = phases[i];
-
-        // Each phase from the block's start: no sample waits for the one before.
-        for (int k = 0; k < numSamples; ++k)
-        {
-            const auto t = start + (double) k * step;
-            phase[k] = (float) (t - (double) (int) t);
-        }
-        std::fill (increment, increment + numSamples, (float) step);
-
-        const auto end = start + (double) numSamples * step;
-        phases[i] = end - (double) (int) end;
-        return;
+        updateRatios (copies, std::clamp (detune[0], 0.0f, 100.0f));
+        const auto f = std::clamp (frequency[0], 0.0, nyquistLimit);
+        for (int c = 0; c < copies; ++c)
+            motion.cycles[(size_t) c] = std::clamp (f * detuneRatios[(size_t) c] / sampleRate, 0.0, maximumIncrement);
+        return motion;
     }
 
-    // Moving controls (a glide, a bend, a tuning or detune ramp): one sample at a time.
-    const auto position = copies == 1 ? 0.0f : -1.0f + 2.0f * (float) copy / (float) (copies - 1);
-    auto current = phases[i];
+    // A gliding or bending frequency: its running sum, once for every copy.
+    motion.held = false;
+    auto sum = 0.0, highest = 0.0;
     for (int k = 0; k < numSamples; ++k)
     {
         const auto f = std::clamp (frequency[k], 0.0, nyquistLimit);
-        const auto d = std::clamp (detune[k], 0.0f, 100.0f);
-        const auto ratio = d == 0.0f || copies == 1 ? 1.0 : std::pow (2.0, (double) (d * position) / 1200.0);
-        const auto step = std::clamp (f * ratio / sampleRate, 0.0, 0.49);
-        phase[k] = (float) current;
-        increment[k] = (float) step;
-        current += step;
-        if (current >= 1.0)
-            current -= 1.0;
+        motion.rateAll[k] = f;
+        motion.elapsedAll[k] = sum;
+        sum += f;
+        highest = std::max (highest, f);
     }
-    phases[i] = current;
-}
+    motion.elapsedAll[numSamples] = sum;
 
-MORVANTIS_VECTOR_CLONES
-void OscillatorBank::renderWaveBlock (Waveform waveform, const float* phase, const float* increment,
-                                      const float* pulseWidth, float* out, int numSamples) noexcept
-{
-    // The same shapes as renderWave(), in loops without branches the compiler vectorises.
-    // One reciprocal of the increment per sample serves every step residual of that sample.
-    const auto blep = [] (float t, float dt, float perIncrement) noexcept
+    if (detune.held)
+        updateRatios (copies, std::clamp (detune[0], 0.0f, 100.0f));
+
+    for (int c = 0; c < copies; ++c)
     {
-        const auto x1 = t * perIncrement;
-        const auto x2 = (t - 1.0f) * perIncrement;
-        const auto rising = 2.0f * x1 - x1 * x1 - 1.0f;
-        const auto falling = x2 * x2 + 2.0f * x2 + 1.0f;
-        return dt <= 0.0f ? 0.0f : (t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f));
-    };
-    const auto reciprocal = [] (float dt) noexcept { return dt > 0.0f ? 1.0f / dt : 0.0f; };
-
-    switch (waveform)
-    {
-        case Waveform::sine:
-            for (int k = 0; k < numSamples; ++k)
-                out[k] = sinTurns (phase[k]);
-            return;
-
-        case Waveform::saw:
-            for (int k = 0; k < numSamples; ++k)
-                out[k] = 2.0f * phase[k] - 1.0f - blep (phase[k], increment[k], reciprocal (increment[k]));
-            return;
-
-        case Waveform::square:
-        case Waveform::pulse:
+        const auto i = (size_t) c;
+        if (detune.held && highest * detuneRatios[i] / sampleRate <= maximumIncrement)
         {
-            const auto square = waveform == Waveform::square;
-            for (int k = 0; k < numSamples; ++k)
-            {
-                const auto t = phase[k], dt = increment[k], width = pulseWidth[k];
-                const auto duty = square ? 0.5f : (width < 0.05f ? 0.05f : (width > 0.95f ? 0.95f : width));
-                const auto naive = t < duty ? 1.0f : -1.0f;
-                const auto falling = t - duty < 0.0f ? t - duty + 1.0f : t - duty;
-                const auto perIncrement = reciprocal (dt);
-                out[k] = naive + blep (t, dt, perIncrement) - blep (falling, dt, perIncrement);
-            }
-            return;
+            motion.cycles[i] = detuneRatios[i] / sampleRate;
+            motion.elapsed[i] = motion.elapsedAll;
+            motion.rate[i] = motion.rateAll;
+            continue;
         }
 
-        case Waveform::triangle:
-            for (int k = 0; k < numSamples; ++k)
-                out[k] = 1.0f - 4.0f * std::abs (phase[k] - 0.5f);
-            return;
+        // The copy's own increments: its detune moves, or near Nyquist an increment is clamped.
+        const auto position = (double) positionOf (c, copies);
+        auto own = 0.0;
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const auto ratio = detune.held ? detuneRatios[i]
+                                           : std::pow (2.0, (double) std::clamp (detune[k], 0.0f, 100.0f) * position / 1200.0);
+            const auto increment = std::clamp (motion.rateAll[k] * ratio / sampleRate, 0.0, maximumIncrement);
+            motion.rateOwn[i][k] = increment;
+            motion.elapsedOwn[i][k] = own;
+            own += increment;
+        }
+        motion.elapsedOwn[i][numSamples] = own;
+        motion.cycles[i] = 1.0;
+        motion.elapsed[i] = motion.elapsedOwn[i];
+        motion.rate[i] = motion.rateOwn[i];
     }
-
-    std::fill (out, out + numSamples, 0.0f);
+    return motion;
 }
 
-MORVANTIS_VECTOR_CLONES
-void OscillatorBank::renderBlock (Control<double> frequency, Waveform waveform, int unison, Control<float> detune,
-                                  Control<float> spread, const float* pulseWidth, float* left, float* right, int numSamples) noexcept
+void OscillatorBank::render (const Controls& controls, float* left, float* right, int numSamples) noexcept
 {
-    const auto copies = std::clamp (unison, 1, maxUnison);
-    prepareIncrements (copies, frequency, detune);
+    const auto copies = std::clamp (controls.unison, 1, maxUnison);
+    const auto motion = moveThrough (controls.frequency, copies, controls.detune, numSamples);
     std::fill (left, left + numSamples, 0.0f);
     std::fill (right, right + numSamples, 0.0f);
 
-    float phase[maxBlock], increment[maxBlock], value[maxBlock];
-
-    for (int copy = 0; copy < copies; ++copy)
+    const auto& kernels = soundKernels();
+    for (int c = 0; c < copies; ++c)
     {
-        phasesOfCopy (copy, copies, frequency, detune, phase, increment, numSamples);
-        renderWaveBlock (waveform, phase, increment, pulseWidth, value, numSamples);
-
-        const auto position = copies == 1 ? 0.0f : -1.0f + 2.0f * (float) copy / (float) (copies - 1);
-        if (spread.constant)
-        {
-            const auto pan = std::clamp (spread[0], 0.0f, 1.0f) * position;
-            const auto leftGain = 1.0f - std::max (pan, 0.0f), rightGain = 1.0f + std::min (pan, 0.0f);
-            for (int k = 0; k < numSamples; ++k)
-            {
-                left[k] += value[k] * leftGain;
-                right[k] += value[k] * rightGain;
-            }
-        }
-        else
-        {
-            for (int k = 0; k < numSamples; ++k)
-            {
-                const auto pan = std::clamp (spread[k], 0.0f, 1.0f) * position;
-                left[k] += value[k] * (1.0f - std::max (pan, 0.0f));
-                right[k] += value[k] * (1.0f + std::min (pan, 0.0f));
-            }
-        }
+        const auto i = (size_t) c;
+        OscillatorCopyJob job;
+        job.startPhase = phases[i];
+        job.cyclesPerUnit = motion.cycles[i];
+        job.elapsed = motion.elapsed[i];
+        job.rate = motion.rate[i];
+        job.waveform = controls.waveform;
+        job.pulseWidth = controls.pulseWidth;
+        job.position = positionOf (c, copies);
+        job.spread = controls.spread.values;
+        job.spreadHeld = controls.spread.held;
+        kernels.addOscillatorCopy (job, left, right, numSamples);
     }
+
+    advance (motion, copies, numSamples);
 
     if (copies > 1)
     {
@@ -220,15 +170,21 @@ void OscillatorBank::renderBlock (Control<double> frequency, Waveform waveform, 
     }
 }
 
-void OscillatorBank::advance (Control<double> frequency, int unison, Control<float> detune, int numSamples) noexcept
+void OscillatorBank::advance (ControlValues<double> frequency, int unison, ControlValues<float> detune, int numSamples) noexcept
 {
     const auto copies = std::clamp (unison, 1, maxUnison);
-    prepareIncrements (copies, frequency, detune);
-    float phase[maxBlock], increment[maxBlock];
-    for (int copy = 0; copy < copies; ++copy)
-        phasesOfCopy (copy, copies, frequency, detune, phase, increment, numSamples);
+    advance (moveThrough (frequency, copies, detune, numSamples), copies, numSamples);
+}
 
-    // Unused copies keep their phases, as process() leaves them.
+void OscillatorBank::advance (const Motion& motion, int copies, int numSamples) noexcept
+{
+    // Unused copies keep their phases.
+    for (int c = 0; c < copies; ++c)
+    {
+        const auto i = (size_t) c;
+        const auto moved = motion.held ? (double) numSamples * motion.cycles[i] : motion.cycles[i] * motion.elapsed[i][numSamples];
+        phases[i] = fractionOf (phases[i] + moved);
+    }
 }
 
 } // namespace morvantis

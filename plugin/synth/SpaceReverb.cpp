@@ -1,6 +1,7 @@
 #include "synth/SpaceReverb.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace morvantis
 {
@@ -15,17 +16,6 @@ constexpr int stereoSpread = 23;
 constexpr float wetScale = 3.0f, dryScale = 2.0f, roomScale = 0.28f, roomOffset = 0.7f, dampScale = 0.4f;
 } // namespace
 
-void SpaceReverb::DelayLine::resize (int length)
-{
-    buffer.assign ((size_t) std::max (1, length), 0.0f);
-    index = 0;
-}
-
-void SpaceReverb::DelayLine::clear() noexcept
-{
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
-}
-
 SpaceReverb::SpaceReverb()
 {
     setParameters ({});
@@ -36,16 +26,32 @@ void SpaceReverb::setSampleRate (double sampleRate)
 {
     jassert (sampleRate > 0.0);
     const auto rate = (int) sampleRate;
+    auto shortest = reverbChunkLength;
 
     for (int side = 0; side < 2; ++side)
     {
         auto& channel = channels[(size_t) side];
         for (size_t i = 0; i < combTunings.size(); ++i)
-            channel.combs[i].resize (rate * (combTunings[i] + side * stereoSpread) / 44100);
+        {
+            auto& line = channel.combLines[i];
+            line.assign ((size_t) std::max (1, rate * (combTunings[i] + side * stereoSpread) / 44100), 0.0f);
+            channel.combs.lines[i] = line.data();
+            channel.combs.lengths[i] = (int) line.size();
+            channel.combs.positions[i] = 0;
+            channel.combs.memory[i] = 0.0f;
+            shortest = std::min (shortest, (int) line.size());
+        }
         for (size_t i = 0; i < allPassTunings.size(); ++i)
-            channel.allPasses[i].resize (rate * (allPassTunings[i] + side * stereoSpread) / 44100);
-        channel.combMemory.fill (0.0f);
+        {
+            auto& line = channel.allPassLines[i];
+            line.assign ((size_t) std::max (1, rate * (allPassTunings[i] + side * stereoSpread) / 44100), 0.0f);
+            channel.allPasses.lines[i] = line.data();
+            channel.allPasses.lengths[i] = (int) line.size();
+            channel.allPasses.positions[i] = 0;
+            shortest = std::min (shortest, (int) line.size());
+        }
     }
+    chunkLength = shortest;
 
     for (auto* smoother : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
         smoother->reset (sampleRate, 0.01);
@@ -68,12 +74,33 @@ void SpaceReverb::reset() noexcept
 {
     for (auto& channel : channels)
     {
-        for (auto& line : channel.combs)
-            line.clear();
-        for (auto& line : channel.allPasses)
-            line.clear();
-        channel.combMemory.fill (0.0f);
+        for (auto& line : channel.combLines)
+            std::fill (line.begin(), line.end(), 0.0f);
+        for (auto& line : channel.allPassLines)
+            std::fill (line.begin(), line.end(), 0.0f);
+        std::fill (std::begin (channel.combs.memory), std::end (channel.combs.memory), 0.0f);
     }
+}
+
+bool SpaceReverb::hasFiniteState() const noexcept
+{
+    const auto finite = [] (const std::vector<float>& line)
+    {
+        return std::all_of (line.begin(), line.end(), [] (float x) { return std::isfinite (x); });
+    };
+
+    for (const auto& channel : channels)
+    {
+        if (! std::all_of (std::begin (channel.combs.memory), std::end (channel.combs.memory), [] (float x) { return std::isfinite (x); }))
+            return false;
+        for (const auto& line : channel.combLines)
+            if (! finite (line))
+                return false;
+        for (const auto& line : channel.allPassLines)
+            if (! finite (line))
+                return false;
+    }
+    return true;
 }
 
 const float* SpaceReverb::controlValues (juce::SmoothedValue<float>& smoother, float* storage, int numSamples) noexcept
@@ -89,91 +116,21 @@ const float* SpaceReverb::controlValues (juce::SmoothedValue<float>& smoother, f
     return storage;
 }
 
-void SpaceReverb::runCombs (Channel& channel, const float* input, float* wet, int numSamples,
-                            const float* dampings, const float* feedbacks) noexcept
+void SpaceReverb::runChannel (Channel& channel, const float* input, float* wet, int numSamples,
+                              const float* dampings, const float* feedbacks) noexcept
 {
-    constexpr auto n = (size_t) numCombs;
-    std::array<float*, n> write;
-    std::array<int, n> left; // samples before each line wraps
-    auto last = channel.combMemory;
-    for (size_t j = 0; j < n; ++j)
-    {
-        auto& line = channel.combs[j];
-        write[j] = line.buffer.data() + line.index;
-        left[j] = (int) line.buffer.size() - line.index;
-    }
-
-    // All eight combs side by side, one sample at a time: eight independent recurrences keep
-    // the processor busy where one alone would wait on each result. The sum runs over the
-    // combs in order, as juce::Reverb's does.
-    for (int i = 0; i < numSamples;)
-    {
-        const auto run = std::min (numSamples - i, *std::min_element (left.begin(), left.end()));
-        for (int k = 0; k < run; ++k, ++i)
-        {
-            const auto x = input[i];
-            const auto damp = dampings[i], keep = 1.0f - damp, fb = feedbacks[i];
-            auto sum = 0.0f;
-            for (size_t j = 0; j < n; ++j)
-            {
-                const auto output = write[j][k];
-                last[j] = (output * keep) + (last[j] * damp);
-                write[j][k] = x + (last[j] * fb);
-                sum += output;
-            }
-            wet[i] = sum;
-        }
-
-        for (size_t j = 0; j < n; ++j)
-        {
-            write[j] += run;
-            left[j] -= run;
-            if (left[j] == 0)
-            {
-                write[j] = channel.combs[j].buffer.data();
-                left[j] = (int) channel.combs[j].buffer.size();
-            }
-        }
-    }
-
-    for (size_t j = 0; j < n; ++j)
-        channel.combs[j].index = (int) (write[j] - channel.combs[j].buffer.data());
-    channel.combMemory = last;
-}
-
-void SpaceReverb::runAllPasses (Channel& channel, float* wet, int numSamples) noexcept
-{
-    for (auto& line : channel.allPasses)
-    {
-        auto* buffer = line.buffer.data();
-        const auto size = (int) line.buffer.size();
-        auto index = line.index;
-
-        for (int i = 0; i < numSamples;)
-        {
-            const auto run = std::min (numSamples - i, size - index);
-            for (int k = 0; k < run; ++k, ++i, ++index)
-            {
-                const auto delayed = buffer[index];
-                const auto input = wet[i];
-                buffer[index] = input + (delayed * 0.5f);
-                wet[i] = delayed - input;
-            }
-            if (index == size)
-                index = 0;
-        }
-
-        line.index = index;
-    }
+    const auto& kernels = soundKernels();
+    kernels.runCombs (channel.combs, input, dampings, feedbacks, wet, numSamples);
+    kernels.runAllPasses (channel.allPasses, wet, numSamples);
 }
 
 void SpaceReverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
-    std::array<float, maxChunk> input, wetLeft, wetRight, dampings, feedbacks, dry, wet1, wet2;
+    std::array<float, reverbChunkLength> input, wetLeft, wetRight, dampings, feedbacks, dry, wet1, wet2;
 
-    for (int start = 0; start < numSamples; start += maxChunk)
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        const auto n = std::min (maxChunk, numSamples - start);
+        const auto n = std::min (chunkLength, numSamples - start);
         auto* l = left + start;
         auto* r = right + start;
 
@@ -182,10 +139,8 @@ void SpaceReverb::processStereo (float* left, float* right, int numSamples) noex
 
         const auto* damp = controlValues (damping, dampings.data(), n);
         const auto* fb = controlValues (feedback, feedbacks.data(), n);
-        runCombs (channels[0], input.data(), wetLeft.data(), n, damp, fb);
-        runCombs (channels[1], input.data(), wetRight.data(), n, damp, fb);
-        runAllPasses (channels[0], wetLeft.data(), n);
-        runAllPasses (channels[1], wetRight.data(), n);
+        runChannel (channels[0], input.data(), wetLeft.data(), n, damp, fb);
+        runChannel (channels[1], input.data(), wetRight.data(), n, damp, fb);
 
         const auto* d = controlValues (dryGain, dry.data(), n);
         const auto* w1 = controlValues (wetGain1, wet1.data(), n);
@@ -201,11 +156,11 @@ void SpaceReverb::processStereo (float* left, float* right, int numSamples) noex
 
 void SpaceReverb::processMono (float* samples, int numSamples) noexcept
 {
-    std::array<float, maxChunk> input, wet, dampings, feedbacks, dry, wet1;
+    std::array<float, reverbChunkLength> input, wet, dampings, feedbacks, dry, wet1;
 
-    for (int start = 0; start < numSamples; start += maxChunk)
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        const auto n = std::min (maxChunk, numSamples - start);
+        const auto n = std::min (chunkLength, numSamples - start);
         auto* s = samples + start;
 
         for (int i = 0; i < n; ++i)
@@ -213,8 +168,7 @@ void SpaceReverb::processMono (float* samples, int numSamples) noexcept
 
         const auto* damp = controlValues (damping, dampings.data(), n);
         const auto* fb = controlValues (feedback, feedbacks.data(), n);
-        runCombs (channels[0], input.data(), wet.data(), n, damp, fb);
-        runAllPasses (channels[0], wet.data(), n);
+        runChannel (channels[0], input.data(), wet.data(), n, damp, fb);
 
         const auto* d = controlValues (dryGain, dry.data(), n);
         const auto* w1 = controlValues (wetGain1, wet1.data(), n);

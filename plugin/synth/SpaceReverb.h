@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/SoundKernels.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -15,8 +17,10 @@ namespace morvantis
     Two differences. It leaves denormals to the processor's flush-to-zero instead of
     juce::Reverb's add-and-subtract-0.1 trick, which rounds every comb sample to a grid of
     7.5e-9 and so keeps a limit cycle going for ever (-90 dBFS at the largest room):
-    here a tail decays all the way to silence. And it runs about twice as fast: no integer
-    division per comb and sample, and settled parameters are not stepped per sample.
+    here a tail decays all the way to silence. And it runs several times as fast: every
+    line is longer than the chunks it runs in, so what a chunk reads from a line was
+    written before the chunk; the eight combs of a channel then run side by side as vector
+    lanes, and the all-passes have no recurrence within a chunk at all.
 
     setSampleRate() allocates (message thread); everything else is audio-thread safe.
 */
@@ -24,6 +28,9 @@ class SpaceReverb
 {
 public:
     using Parameters = juce::Reverb::Parameters;
+
+    static constexpr int numCombs = 8, numAllPasses = AllPassChain::size;
+    static_assert (numCombs == laneCount, "the combs of a channel fill one vector of lanes");
 
     SpaceReverb();
 
@@ -39,37 +46,30 @@ public:
     void processStereo (float* left, float* right, int numSamples) noexcept;
     void processMono (float* samples, int numSamples) noexcept;
 
-    static constexpr int numCombs = 8, numAllPasses = 4;
+    /** Whether everything in its lines is a finite number (it reads them all). */
+    bool hasFiniteState() const noexcept;
+
+    /** Samples it runs at once: below every line's length at this rate. */
+    int getChunkLength() const noexcept { return chunkLength; }
 
 private:
-    /** A delay line read and written at one moving index. */
-    struct DelayLine
-    {
-        std::vector<float> buffer;
-        int index = 0;
-
-        void resize (int length);
-        void clear() noexcept;
-    };
-
     struct Channel
     {
-        std::array<DelayLine, numCombs> combs;
-        std::array<float, numCombs> combMemory {}; // each comb's damping low-pass
-        std::array<DelayLine, numAllPasses> allPasses;
+        std::array<std::vector<float>, numCombs> combLines;
+        std::array<std::vector<float>, numAllPasses> allPassLines;
+        CombBank combs {};
+        AllPassChain allPasses {};
     };
 
-    /** The wet signal of one channel for `input` (already scaled by the input gain), added into wet. */
-    static void runCombs (Channel& channel, const float* input, float* wet, int numSamples,
-                          const float* damping, const float* feedback) noexcept;
-    static void runAllPasses (Channel& channel, float* wet, int numSamples) noexcept;
+    /** The wet signal of one channel for `input` (already scaled by the input gain). */
+    static void runChannel (Channel& channel, const float* input, float* wet, int numSamples,
+                            const float* damping, const float* feedback) noexcept;
 
     /** Fills the per-sample values of a smoothed control for the next numSamples (or one constant). */
     static const float* controlValues (juce::SmoothedValue<float>& smoother, float* storage, int numSamples) noexcept;
 
-    static constexpr int maxChunk = 256;
-
     std::array<Channel, 2> channels;
+    int chunkLength = reverbChunkLength;
     float inputGain = 0.015f;
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 };

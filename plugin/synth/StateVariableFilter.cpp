@@ -13,6 +13,13 @@ void StateVariableFilter::prepare (double newSampleRate) noexcept
     update();
 }
 
+void StateVariableFilter::setSampleRate (double newSampleRate) noexcept
+{
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+    update();
+}
+
 void StateVariableFilter::reset() noexcept
 {
     s1 = {};
@@ -43,20 +50,12 @@ void StateVariableFilter::update() noexcept
 void StateVariableFilter::processBlock (float* left, float* right, int numSamples) noexcept
 {
     const auto gR = g + R2;
-    const auto lowPass = type == Type::lowpass, highPass = type == Type::highpass;
 
     if (right == nullptr)
     {
         auto a = s1[0], b = s2[0];
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto yHP = h * (left[i] - a * gR - b);
-            const auto yBP = yHP * g + a;
-            a = yHP * g + yBP;
-            const auto yLP = yBP * g + b;
-            b = yBP * g + yLP;
-            left[i] = lowPass ? yLP : (highPass ? yHP : yBP);
-        }
+            left[i] = select (filterStep (left[i], g, gR, h, a, b));
         s1[0] = a;
         s2[0] = b;
         return;
@@ -66,18 +65,8 @@ void StateVariableFilter::processBlock (float* left, float* right, int numSample
     auto aL = s1[0], bL = s2[0], aR = s1[1], bR = s2[1];
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto hpL = h * (left[i] - aL * gR - bL);
-        const auto hpR = h * (right[i] - aR * gR - bR);
-        const auto bpL = hpL * g + aL;
-        const auto bpR = hpR * g + aR;
-        aL = hpL * g + bpL;
-        aR = hpR * g + bpR;
-        const auto lpL = bpL * g + bL;
-        const auto lpR = bpR * g + bR;
-        bL = bpL * g + lpL;
-        bR = bpR * g + lpR;
-        left[i] = lowPass ? lpL : (highPass ? hpL : bpL);
-        right[i] = lowPass ? lpR : (highPass ? hpR : bpR);
+        left[i] = select (filterStep (left[i], g, gR, h, aL, bL));
+        right[i] = select (filterStep (right[i], g, gR, h, aR, bR));
     }
     s1 = { aL, aR };
     s2 = { bL, bR };

@@ -1,10 +1,31 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace morvantis
 {
+
+/** The three outputs of one sample of the filter. */
+struct FilterOutputs
+{
+    float low, band, high;
+};
+
+/** One sample of the topology-preserving-transform state-variable filter: the equations,
+    written once for every path that runs them (one channel, two side by side, or the lanes
+    of many voices). g = tan(pi fc / fs), gR = g + 1 / Q, h = 1 / (1 + g / Q + g^2); s1 and
+    s2 are the channel's two states, which it updates. */
+inline FilterOutputs filterStep (float input, float g, float gR, float h, float& s1, float& s2) noexcept
+{
+    const auto high = h * (input - s1 * gR - s2);
+    const auto band = high * g + s1;
+    s1 = high * g + band;
+    const auto low = band * g + s2;
+    s2 = band * g + low;
+    return { low, band, high };
+}
 
 /** The topology-preserving-transform state-variable filter, with exactly the equations
     and rounding of juce::dsp::StateVariableTPTFilter<float> (g = tan(pi fc / fs),
@@ -20,6 +41,9 @@ public:
 
     /** Hz; clears the state. */
     void prepare (double newSampleRate) noexcept;
+
+    /** Hz; keeps the state, for a sound that goes on at the new rate. */
+    void setSampleRate (double newSampleRate) noexcept;
     void reset() noexcept;
 
     void setType (Type newType) noexcept { type = newType; }
@@ -33,14 +57,14 @@ public:
 
     float processSample (int channel, float input) noexcept
     {
-        auto& a = s1[(std::size_t) channel];
-        auto& b = s2[(std::size_t) channel];
-        const auto highPass = h * (input - a * (g + R2) - b);
-        const auto bandPass = highPass * g + a;
-        a = highPass * g + bandPass;
-        const auto lowPass = bandPass * g + b;
-        b = bandPass * g + lowPass;
-        return type == Type::lowpass ? lowPass : (type == Type::highpass ? highPass : bandPass);
+        const auto out = filterStep (input, g, g + R2, h, s1[(std::size_t) channel], s2[(std::size_t) channel]);
+        return select (out);
+    }
+
+    /** The output of this filter's mode. */
+    float select (const FilterOutputs& out) const noexcept
+    {
+        return type == Type::lowpass ? out.low : (type == Type::highpass ? out.high : out.band);
     }
 
     /** Filters numSamples in place with the coefficients as they are; right may be null. */
@@ -50,11 +74,18 @@ public:
     float getG() const noexcept { return g; }
     float getH() const noexcept { return h; }
     float getR2() const noexcept { return R2; }
+    double getSampleRate() const noexcept { return sampleRate; }
     float& stateOne (int channel) noexcept { return s1[(std::size_t) channel]; }
     float& stateTwo (int channel) noexcept { return s2[(std::size_t) channel]; }
 
     /** Gives the right channel the left channel's state (after mono stretches). */
     void copyLeftStateToRight() noexcept { s1[1] = s1[0]; s2[1] = s2[0]; }
+
+    /** Whether both channels' states are finite numbers. */
+    bool hasFiniteState() const noexcept
+    {
+        return std::isfinite (s1[0]) && std::isfinite (s1[1]) && std::isfinite (s2[0]) && std::isfinite (s2[1]);
+    }
 
 private:
     void update() noexcept;

@@ -1,5 +1,7 @@
 #include "synth/SynthEngine.h"
 
+#include "synth/SoundKernels.h"
+
 namespace morvantis
 {
 
@@ -36,17 +38,27 @@ SynthEngine::SynthEngine (const ParameterReferences& parameters)
 
 void SynthEngine::prepare (double sampleRate, int maximumBlockSize, int numOutputChannels)
 {
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (0, maximumBlockSize),
-                                        (juce::uint32) std::clamp (numOutputChannels, 1, 2) };
+    const auto channels = std::clamp (numOutputChannels, 1, 2);
+    if (sampleRate == preparedRate && maximumBlockSize == preparedBlockSize && channels == preparedChannels)
+        return;
+
+    const auto newRate = preparedRate != 0.0 && sampleRate != preparedRate;
+    preparedRate = sampleRate;
+    preparedBlockSize = maximumBlockSize;
+    preparedChannels = channels;
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (0, maximumBlockSize), (juce::uint32) channels };
+    stealFadeSamples = juce::jmax (1, (int) std::lround (sampleRate * stealFadeSeconds));
 
     for (auto& voice : voices)
-        voice->prepare (spec);
-    for (auto& slot : fadingVoices)
     {
-        slot->prepare (spec);
-        slot->stopImmediately();
+        voice->prepare (spec);
+        // What sounds at the old rate ends with a short fade rather than a cut.
+        if (newRate && voice->active && voice->getFadeSamplesLeft() < 0)
+            voice->fadeOut (stealFadeSamples);
     }
-    stealFadeSamples = juce::jmax (1, (int) std::lround (sampleRate * stealFadeSeconds));
+    for (auto& slot : fadingVoices)
+        slot->prepare (spec);
 }
 
 void SynthEngine::reset() noexcept
@@ -61,17 +73,18 @@ void SynthEngine::reset() noexcept
     noteCounter = 0;
 }
 
-void SynthEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept
+bool SynthEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
     int position = 0;
+    auto sounded = false;
 
     for (const auto event : midi)
     {
         const auto eventPosition = event.samplePosition;
         const auto cutPoint = position > eventPosition ? position : juce::jmin (eventPosition, numSamples);
 
-        renderVoices (buffer, position, cutPoint - position);
+        sounded = renderVoices (buffer, position, cutPoint - position) || sounded;
         position = cutPoint;
 
         // Longer messages (sysex) are ignored anyway, and building one would allocate.
@@ -81,13 +94,13 @@ void SynthEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
         handleMidiMessage (juce::MidiMessage (event.data, event.numBytes, (double) eventPosition));
     }
 
-    renderVoices (buffer, position, numSamples - position);
+    return renderVoices (buffer, position, numSamples - position) || sounded;
 }
 
-void SynthEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+bool SynthEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     if (numSamples <= 0)
-        return;
+        return false;
 
     std::array<SynthVoice*, numVoices + numFadeSlots> sounding;
     int count = 0;
@@ -98,47 +111,44 @@ void SynthEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
         if (slot->active)
             sounding[(size_t) count++] = slot.get();
     if (count == 0)
-        return;
+        return false;
 
     const auto outputChannels = buffer.getNumChannels();
     auto* left = outputChannels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
     auto* right = outputChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
 
     for (int i = 0; i < count; ++i)
-        sounding[(size_t) i]->beginRender();
+        sounding[(size_t) i]->readParameters();
 
-    // Stretch by stretch, every voice's sources first, then all their filters side by side.
-    for (int done = 0; done < numSamples; done += SynthVoice::maxChunk)
+    for (int done = 0; done < numSamples; done += stretchLength)
     {
-        const auto n = std::min (SynthVoice::maxChunk, numSamples - done);
+        const auto n = std::min (stretchLength, numSamples - done);
         takeNoiseSteps (sounding.data(), count, n);
-
         for (int i = 0; i < count; ++i)
-            if (sounding[(size_t) i]->renderSources (n, right != nullptr))
-                sounding[(size_t) i]->addFilterLanes (filterLanes, n);
-
+            sounding[(size_t) i]->render (filterLanes, left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
         filterLanes.process (n);
-
-        for (int i = 0; i < count; ++i)
-            sounding[(size_t) i]->finishChunk (left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
     }
 
     for (int i = 0; i < count; ++i)
-        sounding[(size_t) i]->endRender();
+        sounding[(size_t) i]->finishRender();
+    return true;
 }
 
 void SynthEngine::takeNoiseSteps (SynthVoice* const* sounding, int count, int numSamples) noexcept
 {
-    NoiseGenerator* generators[NoiseGenerator::maxLanes];
-    float* steps[NoiseGenerator::maxLanes * 3];
-    SynthVoice* owners[NoiseGenerator::maxLanes];
+    uint32_t states[laneCount];
+    float* steps[laneCount * 3];
+    SynthVoice* owners[laneCount];
     int lanes = 0;
 
     const auto flush = [&]
     {
-        NoiseGenerator::stepLanes (generators, lanes, steps, numSamples);
+        soundKernels().stepNoise (states, lanes, steps, numSamples);
         for (int l = 0; l < lanes; ++l)
+        {
+            owners[l]->getNoise().setState (states[l]);
             owners[l]->noiseStepsTaken();
+        }
         lanes = 0;
     };
 
@@ -148,11 +158,11 @@ void SynthEngine::takeNoiseSteps (SynthVoice* const* sounding, int count, int nu
         if (! voice->hearsNoise())
             continue;
 
-        generators[lanes] = &voice->getNoise();
+        states[lanes] = voice->getNoise().getState();
         owners[lanes] = voice;
         for (int step = 0; step < 3; ++step)
-            steps[3 * lanes + step] = voice->noiseStep (step);
-        if (++lanes == NoiseGenerator::maxLanes)
+            steps[3 * lanes + step] = voice->noiseSteps (step);
+        if (++lanes == laneCount)
             flush();
     }
 
@@ -249,6 +259,19 @@ SynthVoice* SynthEngine::findVoiceToStart() noexcept
             oldest = voice.get();
 
     return oldest;
+}
+
+int SynthEngine::silenceVoicesWithNonFiniteState() noexcept
+{
+    int silenced = 0;
+    for (auto* group : { &voices, &fadingVoices })
+        for (auto& voice : *group)
+            if (voice->active && ! voice->hasFiniteState())
+            {
+                voice->clearState();
+                ++silenced;
+            }
+    return silenced;
 }
 
 int SynthEngine::getNumFadingVoices() const noexcept

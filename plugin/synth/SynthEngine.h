@@ -20,23 +20,36 @@ public:
     static constexpr int numVoices = 16;
     static constexpr int numChannels = 16;
 
-    /** A taken voice's old note fades out in one of these while the new note starts on
-        its own sample, instead of stopping dead (a click): 5 ms. */
-    static constexpr int numFadeSlots = 4;
+    /** A taken voice's old note fades out in one of these while the new note starts on its
+        own sample, instead of stopping dead (a click): 5 ms. One per voice, so every voice
+        can be taken at once; a note taken again within the 5 ms fades in the slot nearest
+        its end. */
+    static constexpr int numFadeSlots = numVoices;
     static constexpr double stealFadeSeconds = 0.005;
+
+    static_assert (2 * (numVoices + numFadeSlots) <= FilterLanes::maxChannels,
+                   "every voice and fading copy, in stereo, filters in one go");
 
     explicit SynthEngine (const ParameterReferences& parameters);
 
-    /** @param numOutputChannels narrowed to 1..2 */
+    /** @param numOutputChannels narrowed to 1..2. Called again with what it already has, it
+        changes nothing; at a new rate the notes sounding fade out over 5 ms. */
     void prepare (double sampleRate, int maximumBlockSize, int numOutputChannels);
 
     /** Silences every voice at once and forgets wheels, pedals and the note order. */
     void reset() noexcept;
 
-    /** Adds the voices into the whole buffer, applying each MIDI event at its own sample. */
-    void render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept;
+    /** Adds the voices into the whole buffer, applying each MIDI event at its own sample.
+        Returns whether any voice sounded. */
+    bool render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept;
 
-    void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    /** Renders the voices sounding over numSamples from startSample: each voice's parameters
+        read once, then stretch by stretch their noise side by side, each voice's sources, and
+        all their filters side by side into the buffer. Returns whether any voice sounded. */
+    bool renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    /** Stops every voice (and fading copy) whose state is no longer a finite number; returns how many. */
+    int silenceVoicesWithNonFiniteState() noexcept;
 
     /** True for a whole channel or system message of up to three bytes. Anything else is
         skipped: a truncated message (a two-byte note-on, say) would be read past its end,
@@ -64,7 +77,7 @@ private:
                 action (*voice);
     }
 
-    /** Takes the noise steps of every voice that hears noise in the next stretch, eight side by side. */
+    /** Takes the noise steps of every voice that hears noise in the next stretch, laneCount side by side. */
     void takeNoiseSteps (SynthVoice* const* sounding, int count, int numSamples) noexcept;
 
     /** Hands the old note of a voice about to be taken to a fade slot. */
@@ -74,6 +87,8 @@ private:
     std::array<std::unique_ptr<SynthVoice>, numFadeSlots> fadingVoices;
     FilterLanes filterLanes;
     int stealFadeSamples = 240;
+    double preparedRate = 0.0;
+    int preparedBlockSize = 0, preparedChannels = 0;
     std::array<int, numChannels> pitchWheelPositions {};
     std::array<bool, numChannels> sustainPedalDown {};
     uint64_t noteCounter = 0;

@@ -1,7 +1,6 @@
 #include "synth/SynthVoice.h"
-#include "synth/VectorDispatch.h"
 
-#include "synth/SoftClip.h"
+#include "synth/SoundKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +15,74 @@ int roundedInt (float value) noexcept
 }
 
 constexpr double smoothingSeconds = 0.02;
+
+/** A smoother's values for the next stretch: one value while it holds still (nothing stepped
+    per sample), or one per sample while it ramps. */
+template <typename Smoother, typename T>
+ControlValues<T> valuesOf (Smoother& smoother, T* storage, int numSamples) noexcept
+{
+    if (! smoother.isSmoothing())
+    {
+        storage[0] = (T) smoother.getTargetValue();
+        return { storage, true };
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        storage[i] = (T) smoother.getNextValue();
+    return { storage, false };
+}
+
+bool heldAtZero (const ControlValues<float>& level) noexcept
+{
+    return level.held && level[0] == 0.0f;
+}
+
+bool spreadsAcrossChannels (int unison, const ControlValues<float>& spread) noexcept
+{
+    return unison > 1 && ! (spread.held && spread[0] == 0.0f);
+}
+
+/** mix += source x level, both channels. */
+void addScaled (const float* sourceLeft, const float* sourceRight, const ControlValues<float>& level,
+                float* mixLeft, float* mixRight, int numSamples) noexcept
+{
+    if (level.held)
+    {
+        const auto g = level[0];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            mixLeft[i] += sourceLeft[i] * g;
+            mixRight[i] += sourceRight[i] * g;
+        }
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        mixLeft[i] += sourceLeft[i] * level.values[i];
+        mixRight[i] += sourceRight[i] * level.values[i];
+    }
+}
 } // namespace
+
+/** Every control of the voice over one stretch. */
+struct SynthVoice::Stretch
+{
+    /** What an oscillator reads: its frequency in Hz, detune in cents, spread, pulse width and level. */
+    struct Source
+    {
+        ControlValues<double> frequency;
+        ControlValues<float> detune, spread, level;
+        const float* pulseWidth;
+    };
+
+    Source osc1, osc2, sub;
+    ControlValues<float> noiseLevel, noiseSpread, drive, cutoff, resonance;
+
+    // Where the values live; only as much of each is filled as the stretch needs.
+    double base[stretchLength], frequencies[3][stretchLength];
+    float values[14][stretchLength];
+};
 
 SynthVoice::SynthVoice (const ParameterReferences& parameters, int index)
     : parameterRefs (&parameters),
@@ -27,15 +93,22 @@ SynthVoice::SynthVoice (const ParameterReferences& parameters, int index)
 
 void SynthVoice::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    if (prepared && spec.sampleRate == sampleRate)
+        return;
+
+    const auto firstTime = ! prepared;
     sampleRate = spec.sampleRate;
     osc1.prepare (sampleRate);
     osc2.prepare (sampleRate);
     subOsc.prepare (sampleRate);
     ampEnvelope.setSampleRate (sampleRate); // a release under way keeps its length in seconds
 
-    // Always two channels: a mono host still gets the left half of a stereo voice.
-    filter.prepare (spec.sampleRate);
-    filterChannelsMatch = true;
+    // Always two channels: a mono host still gets the left half of a stereo voice. A note
+    // that goes on at the new rate keeps its filter's state.
+    if (firstTime)
+        filter.prepare (spec.sampleRate);
+    else
+        filter.setSampleRate (spec.sampleRate);
     appliedCutoff = -1.0f;
     appliedResonance = -1.0f;
 
@@ -49,7 +122,7 @@ void SynthVoice::prepare (const juce::dsp::ProcessSpec& spec)
         smoother->reset (rampSteps);
     cutoffSmoother.reset (rampSteps);
 
-    updateBlockParameters();
+    readParameters();
 
     const auto& p = *parameterRefs;
     osc1LevelSmoother.setCurrentAndTargetValue (readRaw (p.osc1Level));
@@ -72,7 +145,7 @@ void SynthVoice::prepare (const juce::dsp::ProcessSpec& spec)
     prepared = true;
 }
 
-void SynthVoice::updateBlockParameters() noexcept
+void SynthVoice::readParameters() noexcept
 {
     const auto& p = *parameterRefs;
 
@@ -101,6 +174,12 @@ void SynthVoice::updateBlockParameters() noexcept
     using FilterType = StateVariableFilter::Type;
     constexpr FilterType filterTypes[] { FilterType::lowpass, FilterType::highpass, FilterType::bandpass };
     filter.setType (filterTypes[std::clamp (roundedInt (readRaw (p.filterType)), 0, 2)]);
+
+    wave1 = waveformFromParameter (readRaw (p.osc1Wave));
+    wave2 = waveformFromParameter (readRaw (p.osc2Wave));
+    subWave = readRaw (p.subWave) >= 0.5f ? Waveform::square : Waveform::sine;
+    unison1 = roundedInt (readRaw (p.osc1Unison));
+    unison2 = roundedInt (readRaw (p.osc2Unison));
 }
 
 void SynthVoice::applyEnvelopeSettings() noexcept
@@ -149,13 +228,14 @@ void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchW
     osc2.reset ((float) (voiceIndex * 0.113 + note * 0.019));
     subOsc.reset (0.0f);
     noise.reset (((uint32_t) note * 131u) ^ 0x9E3779B9u ^ ((uint32_t) voiceIndex * 8191u));
+    noiseSamplesUnheard = 0;
 
     filter.reset();
     filterChannelsMatch = true;
 
     ampEnvelope.reset();
     fadeSamplesLeft = -1;
-    updateBlockParameters();
+    readParameters();
     ampEnvelope.noteOn();
 }
 
@@ -209,6 +289,29 @@ void SynthVoice::stopImmediately() noexcept
     keyHeld = false;
 }
 
+void SynthVoice::clearState() noexcept
+{
+    stopImmediately();
+    filter.reset();
+    filterChannelsMatch = true;
+    osc1.reset (0.0f);
+    osc2.reset (0.0f);
+    subOsc.reset (0.0f);
+    frequencySmoother.setCurrentAndTargetValue (440.0);
+    pitchBendSmoother.setCurrentAndTargetValue (1.0);
+    appliedCutoff = appliedResonance = -1.0f;
+
+    // Every control settled where the parameters put it.
+    readParameters();
+    for (auto* smoother : { &osc1RatioSmoother, &osc2RatioSmoother, &subRatioSmoother })
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+    for (auto* smoother : { &osc1LevelSmoother, &osc2LevelSmoother, &subLevelSmoother, &noiseLevelSmoother,
+                            &osc1PulseWidthSmoother, &osc2PulseWidthSmoother, &osc1DetuneSmoother, &osc2DetuneSmoother,
+                            &osc1SpreadSmoother, &osc2SpreadSmoother, &noiseSpreadSmoother, &resonanceSmoother, &driveSmoother })
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+    cutoffSmoother.setCurrentAndTargetValue (cutoffSmoother.getTargetValue());
+}
+
 void SynthVoice::applyFilterSettings (float cutoff, float resonance) noexcept
 {
     if (cutoff != appliedCutoff)
@@ -224,19 +327,217 @@ void SynthVoice::applyFilterSettings (float cutoff, float resonance) noexcept
     }
 }
 
-void SynthVoice::beginRender() noexcept
+bool SynthVoice::hearsNoise() noexcept
 {
-    updateBlockParameters();
+    const auto heard = noiseLevelSmoother.isSmoothing() || noiseLevelSmoother.getTargetValue() != 0.0f;
 
-    const auto& p = *parameterRefs;
-    settings.wave1 = waveformFromParameter (readRaw (p.osc1Wave));
-    settings.wave2 = waveformFromParameter (readRaw (p.osc2Wave));
-    settings.subWave = readRaw (p.subWave) >= 0.5f ? Waveform::square : Waveform::sine;
-    settings.unison1 = roundedInt (readRaw (p.osc1Unison));
-    settings.unison2 = roundedInt (readRaw (p.osc2Unison));
+    // The sequence moves on as if it had been heard all along, in one jump.
+    if (heard && noiseSamplesUnheard > 0)
+    {
+        noise.skip (noiseSamplesUnheard);
+        noiseSamplesUnheard = 0;
+    }
+    return heard;
 }
 
-void SynthVoice::endRender() noexcept
+void SynthVoice::readControls (Stretch& s, int n) noexcept
+{
+    // Every control, each smoother stepped exactly once per sample whatever is heard.
+    const auto baseHolds = ! frequencySmoother.isSmoothing() && ! pitchBendSmoother.isSmoothing();
+    if (baseHolds)
+        s.base[0] = frequencySmoother.getTargetValue() * pitchBendSmoother.getTargetValue();
+    else
+        for (int i = 0; i < n; ++i)
+            s.base[i] = frequencySmoother.getNextValue() * pitchBendSmoother.getNextValue();
+
+    const auto tuned = [&] (FrequencySmoother& ratio, double* out) -> ControlValues<double>
+    {
+        if (baseHolds && ! ratio.isSmoothing())
+        {
+            out[0] = tunedFrequency (s.base[0], ratio.getTargetValue());
+            return { out, true };
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = tunedFrequency (s.base[baseHolds ? 0 : i], ratio.getNextValue());
+        return { out, false };
+    };
+    s.osc1.frequency = tuned (osc1RatioSmoother, s.frequencies[0]);
+    s.osc2.frequency = tuned (osc2RatioSmoother, s.frequencies[1]);
+    s.sub.frequency = tuned (subRatioSmoother, s.frequencies[2]);
+
+    auto* values = s.values;
+    s.osc1.detune = valuesOf (osc1DetuneSmoother, values[0], n);
+    s.osc1.spread = valuesOf (osc1SpreadSmoother, values[1], n);
+    const auto pulse1 = valuesOf (osc1PulseWidthSmoother, values[2], n);
+    s.osc2.detune = valuesOf (osc2DetuneSmoother, values[3], n);
+    s.osc2.spread = valuesOf (osc2SpreadSmoother, values[4], n);
+    const auto pulse2 = valuesOf (osc2PulseWidthSmoother, values[5], n);
+    s.noiseSpread = valuesOf (noiseSpreadSmoother, values[6], n);
+    s.osc1.level = valuesOf (osc1LevelSmoother, values[7], n);
+    s.osc2.level = valuesOf (osc2LevelSmoother, values[8], n);
+    s.sub.level = valuesOf (subLevelSmoother, values[9], n);
+    s.noiseLevel = valuesOf (noiseLevelSmoother, values[10], n);
+    s.drive = valuesOf (driveSmoother, values[11], n);
+    s.cutoff = valuesOf (cutoffSmoother, values[12], n);
+    s.resonance = valuesOf (resonanceSmoother, values[13], n);
+
+    // The wave loops read a pulse width for every sample.
+    if (pulse1.held)
+        std::fill (values[2] + 1, values[2] + n, values[2][0]);
+    if (pulse2.held)
+        std::fill (values[5] + 1, values[5] + n, values[5][0]);
+    s.osc1.pulseWidth = values[2];
+    s.osc2.pulseWidth = values[5];
+
+    // The sub is one centred copy of a plain wave.
+    static constexpr float centred = 0.0f;
+    static constexpr float halfWidth[stretchLength] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+        0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+        0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+        0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
+    s.sub.detune = { &centred, true };
+    s.sub.spread = { &centred, true };
+    s.sub.pulseWidth = halfWidth;
+}
+
+void SynthVoice::addOscillator (OscillatorBank& bank, Waveform waveform, int unison, const Stretch& stretch, int which,
+                                float* left, float* right, int n) noexcept
+{
+    const auto& source = which == 0 ? stretch.osc1 : (which == 1 ? stretch.osc2 : stretch.sub);
+
+    // Held at level 0 it is not rendered; its phases move on as if it were.
+    if (heldAtZero (source.level))
+    {
+        bank.advance (source.frequency, unison, source.detune, n);
+        return;
+    }
+
+    float sourceLeft[stretchLength], sourceRight[stretchLength];
+    bank.render ({ waveform, unison, source.frequency, source.detune, source.spread, source.pulseWidth }, sourceLeft, sourceRight, n);
+    addScaled (sourceLeft, sourceRight, source.level, left, right, n);
+}
+
+void SynthVoice::addSub (const Stretch& stretch, float* left, float* right, int n) noexcept
+{
+    addOscillator (subOsc, subWave, 1, stretch, 2, left, right, n);
+}
+
+void SynthVoice::addNoise (const Stretch& stretch, float* left, float* right, int n) noexcept
+{
+    if (heldAtZero (stretch.noiseLevel))
+    {
+        noiseSamplesUnheard += n;
+        noiseStepsReady = false;
+        return;
+    }
+
+    float sourceLeft[stretchLength], sourceRight[stretchLength];
+    if (noiseStepsReady)
+    {
+        const auto* shared = noiseStepBuffers[0].data();
+        const auto* leftOnly = noiseStepBuffers[1].data();
+        const auto* rightOnly = noiseStepBuffers[2].data();
+        for (int i = 0; i < n; ++i)
+        {
+            const auto sample = NoiseGenerator::combine (shared[i], leftOnly[i], rightOnly[i], stretch.noiseSpread[i]);
+            sourceLeft[i] = sample.left;
+            sourceRight[i] = sample.right;
+        }
+    }
+    else
+    {
+        hearsNoise(); // catches the sequence up where nobody stepped it beside other voices
+        for (int i = 0; i < n; ++i)
+        {
+            const auto sample = noise.process (stretch.noiseSpread[i]);
+            sourceLeft[i] = sample.left;
+            sourceRight[i] = sample.right;
+        }
+    }
+    noiseStepsReady = false;
+    addScaled (sourceLeft, sourceRight, stretch.noiseLevel, left, right, n);
+}
+
+bool SynthVoice::filterCoefficientsMove (const Stretch& stretch, int n) noexcept
+{
+    const auto maxCutoff = 0.45f * (float) sampleRate;
+    if (stretch.cutoff.held && stretch.resonance.held)
+    {
+        applyFilterSettings (std::clamp (stretch.cutoff[0], 20.0f, maxCutoff), stretch.resonance[0]);
+        return false;
+    }
+
+    float cutoffs[stretchLength], resonances[stretchLength];
+    for (int i = 0; i < n; ++i)
+    {
+        cutoffs[i] = stretch.cutoff[i];
+        resonances[i] = stretch.resonance[i];
+    }
+    soundKernels().movingFilterCoefficients (cutoffs, resonances, 20.0f, maxCutoff, sampleRate,
+                                             movingG.data(), movingGR.data(), movingH.data(), n);
+    return true;
+}
+
+void SynthVoice::amplitude (int n) noexcept
+{
+    ampEnvelope.render (gain.data(), n);
+    for (int i = 0; i < n; ++i)
+        gain[(size_t) i] *= velocity;
+    if (fadeSamplesLeft >= 0)
+        for (int i = 0; i < n; ++i)
+            gain[(size_t) i] *= nextFadeGain();
+}
+
+void SynthVoice::render (FilterLanes& lanes, float* left, float* right, int n) noexcept
+{
+    Stretch stretch;
+    readControls (stretch, n);
+
+    // Which sources sound, and whether this stretch needs both channels of the filter.
+    const auto stereoSources = (! heldAtZero (stretch.osc1.level) && spreadsAcrossChannels (unison1, stretch.osc1.spread))
+                            || (! heldAtZero (stretch.osc2.level) && spreadsAcrossChannels (unison2, stretch.osc2.spread))
+                            || (! heldAtZero (stretch.noiseLevel) && ! (stretch.noiseSpread.held && stretch.noiseSpread[0] == 0.0f));
+    const auto stereo = right != nullptr && (stereoSources || ! filterChannelsMatch);
+
+    // The sum of the sources, each times its level.
+    auto* mixL = mixLeft.data();
+    auto* mixR = mixRight.data();
+    std::fill (mixL, mixL + n, 0.0f);
+    std::fill (mixR, mixR + n, 0.0f);
+    addOscillator (osc1, wave1, unison1, stretch, 0, mixL, mixR, n);
+    addOscillator (osc2, wave2, unison2, stretch, 1, mixL, mixR, n);
+    addSub (stretch, mixL, mixR, n);
+    addNoise (stretch, mixL, mixR, n);
+    if (stereo && ! stereoSources)
+        std::copy (mixL, mixL + n, mixR);
+
+    // Drive: tanh (d x) / d, so quiet signals keep their level.
+    const auto& kernels = soundKernels();
+    kernels.saturate (mixL, stretch.drive.values, stretch.drive.held, n);
+    if (stereo)
+        kernels.saturate (mixR, stretch.drive.values, stretch.drive.held, n);
+
+    // The filter, then the envelope times the velocity: in the lanes, beside other voices'.
+    const FilterLanes::MovingCoefficients coefficients { movingG.data(), movingGR.data(), movingH.data() };
+    const auto* moving = filterCoefficientsMove (stretch, n) ? &coefficients : nullptr;
+    amplitude (n);
+
+    if (! stereo)
+    {
+        lanes.add (filter, 0, mixL, moving, gain.data(), left, right);
+        return;
+    }
+
+    // Until now a mono patch kept only the left channel's state: the right one takes it over.
+    if (filterChannelsMatch)
+        filter.copyLeftStateToRight();
+    if (stereoSources)
+        filterChannelsMatch = false;
+    lanes.add (filter, 0, mixL, moving, gain.data(), left, nullptr);
+    lanes.add (filter, 1, mixR, moving, gain.data(), nullptr, right);
+}
+
+void SynthVoice::finishRender() noexcept
 {
     if (! ampEnvelope.isActive() || fadeSamplesLeft == 0)
     {
@@ -247,296 +548,35 @@ void SynthVoice::endRender() noexcept
     }
 }
 
-void SynthVoice::addFilterLanes (FilterLanes& lanes, int numSamples) noexcept
-{
-    lanes.add (filter, 0, chunkLeft.data(), numSamples);
-    if (chunkStereo)
-        lanes.add (filter, 1, chunkRight.data(), numSamples);
-}
-
-namespace
-{
-using FloatControl = OscillatorBank::Control<float>;
-using DoubleControl = OscillatorBank::Control<double>;
-
-/** A smoother's values for the next stretch: one value while it holds still (nothing
-    stepped per sample), or one per sample while it ramps. */
-template <typename Smoother, typename T>
-OscillatorBank::Control<T> valuesOf (Smoother& smoother, T* storage, int numSamples) noexcept
-{
-    if (! smoother.isSmoothing())
-    {
-        storage[0] = (T) smoother.getTargetValue();
-        return { storage, true };
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-        storage[i] = (T) smoother.getNextValue();
-    return { storage, false };
-}
-
-bool heldAtZero (const FloatControl& level) noexcept
-{
-    return level.constant && level[0] == 0.0f;
-}
-
-bool spreadsAcrossChannels (int unison, const FloatControl& spread) noexcept
-{
-    return unison > 1 && ! (spread.constant && spread[0] == 0.0f);
-}
-} // namespace
-
-MORVANTIS_VECTOR_CLONES
-bool SynthVoice::renderSources (int n, bool wantRight) noexcept
-{
-    constexpr int size = maxChunk;
-
-    // Every control first, so each smoother steps exactly once per sample whatever is heard.
-    double base[size], frequency1[size], frequency2[size], frequencySub[size];
-    const auto baseHolds = ! frequencySmoother.isSmoothing() && ! pitchBendSmoother.isSmoothing();
-    if (baseHolds)
-        base[0] = frequencySmoother.getTargetValue() * pitchBendSmoother.getTargetValue();
-    else
-        for (int i = 0; i < n; ++i)
-            base[i] = frequencySmoother.getNextValue() * pitchBendSmoother.getNextValue();
-
-    const auto tuned = [this, baseHolds, &base, n] (FrequencySmoother& ratio, double* out) MORVANTIS_INLINE_LAMBDA -> DoubleControl
-    {
-        if (baseHolds && ! ratio.isSmoothing())
-        {
-            out[0] = tunedFrequency (base[0], ratio.getTargetValue());
-            return { out, true };
-        }
-        for (int i = 0; i < n; ++i)
-            out[i] = tunedFrequency (base[baseHolds ? 0 : i], ratio.getNextValue());
-        return { out, false };
-    };
-    const auto f1 = tuned (osc1RatioSmoother, frequency1);
-    const auto f2 = tuned (osc2RatioSmoother, frequency2);
-    const auto fSub = tuned (subRatioSmoother, frequencySub);
-
-    float detune1Values[size], spread1Values[size], pulse1Values[size], detune2Values[size], spread2Values[size],
-          pulse2Values[size], noiseSpreadValues[size], level1Values[size], level2Values[size], levelSubValues[size],
-          levelNoiseValues[size], driveValues[size], cutoffValues[size], resonanceValues[size];
-    const auto detune1 = valuesOf (osc1DetuneSmoother, detune1Values, n);
-    const auto spread1 = valuesOf (osc1SpreadSmoother, spread1Values, n);
-    const auto pulse1 = valuesOf (osc1PulseWidthSmoother, pulse1Values, n);
-    const auto detune2 = valuesOf (osc2DetuneSmoother, detune2Values, n);
-    const auto spread2 = valuesOf (osc2SpreadSmoother, spread2Values, n);
-    const auto pulse2 = valuesOf (osc2PulseWidthSmoother, pulse2Values, n);
-    const auto noiseSpread = valuesOf (noiseSpreadSmoother, noiseSpreadValues, n);
-    const auto g1 = valuesOf (osc1LevelSmoother, level1Values, n);
-    const auto g2 = valuesOf (osc2LevelSmoother, level2Values, n);
-    const auto gSub = valuesOf (subLevelSmoother, levelSubValues, n);
-    const auto gNoise = valuesOf (noiseLevelSmoother, levelNoiseValues, n);
-    const auto drive = valuesOf (driveSmoother, driveValues, n);
-    const auto cutoff = valuesOf (cutoffSmoother, cutoffValues, n);
-    const auto resonance = valuesOf (resonanceSmoother, resonanceValues, n);
-
-    // The wave loops read a pulse width for every sample.
-    if (pulse1.constant)
-        std::fill (pulse1Values + 1, pulse1Values + n, pulse1Values[0]);
-    if (pulse2.constant)
-        std::fill (pulse2Values + 1, pulse2Values + n, pulse2Values[0]);
-
-    // Sources. One held at level 0 is not rendered; its phases (or noise sequence) move on
-    // as if it were, so it comes back where it would have been.
-    const auto osc1Heard = ! heldAtZero (g1), osc2Heard = ! heldAtZero (g2);
-    const auto subHeard = ! heldAtZero (gSub), noiseHeard = ! heldAtZero (gNoise);
-    const auto stereoSources = (osc1Heard && spreadsAcrossChannels (settings.unison1, spread1))
-                            || (osc2Heard && spreadsAcrossChannels (settings.unison2, spread2))
-                            || (noiseHeard && ! (noiseSpread.constant && noiseSpread[0] == 0.0f));
-    const auto stereo = wantRight && (stereoSources || ! filterChannelsMatch);
-    chunkStereo = stereo;
-    chunkStereoSources = stereoSources;
-
-    auto* mixLeft = chunkLeft.data();
-    auto* mixRight = chunkRight.data();
-    float sourceLeft[size], sourceRight[size];
-    std::fill (mixLeft, mixLeft + n, 0.0f);
-    std::fill (mixRight, mixRight + n, 0.0f);
-
-    const auto addSource = [&] (const FloatControl& level) MORVANTIS_INLINE_LAMBDA
-    {
-        if (level.constant)
-        {
-            const auto g = level[0];
-            for (int i = 0; i < n; ++i)
-            {
-                mixLeft[i] += sourceLeft[i] * g;
-                mixRight[i] += sourceRight[i] * g;
-            }
-            return;
-        }
-        const auto* g = level.values;
-        for (int i = 0; i < n; ++i)
-        {
-            mixLeft[i] += sourceLeft[i] * g[i];
-            mixRight[i] += sourceRight[i] * g[i];
-        }
-    };
-
-    if (osc1Heard)
-    {
-        osc1.renderBlock (f1, settings.wave1, settings.unison1, detune1, spread1, pulse1.values, sourceLeft, sourceRight, n);
-        addSource (g1);
-    }
-    else
-    {
-        osc1.advance (f1, settings.unison1, detune1, n);
-    }
-
-    if (osc2Heard)
-    {
-        osc2.renderBlock (f2, settings.wave2, settings.unison2, detune2, spread2, pulse2.values, sourceLeft, sourceRight, n);
-        addSource (g2);
-    }
-    else
-    {
-        osc2.advance (f2, settings.unison2, detune2, n);
-    }
-
-    const float none = 0.0f;
-    const FloatControl centred { &none, true };
-    if (subHeard)
-    {
-        float halfWidth[size];
-        std::fill (halfWidth, halfWidth + n, 0.5f);
-        subOsc.renderBlock (fSub, settings.subWave, 1, centred, centred, halfWidth, sourceLeft, sourceRight, n);
-        addSource (gSub);
-    }
-    else
-    {
-        subOsc.advance (fSub, 1, centred, n);
-    }
-
-    if (noiseHeard)
-    {
-        if (noiseStepsReady)
-        {
-            if (noiseSpread.constant)
-                std::fill (noiseSpreadValues + 1, noiseSpreadValues + n, noiseSpread[0]);
-            for (int i = 0; i < n; ++i)
-            {
-                const auto sample = NoiseGenerator::combine (noiseSteps[0][(size_t) i], noiseSteps[1][(size_t) i],
-                                                             noiseSteps[2][(size_t) i], noiseSpreadValues[i]);
-                sourceLeft[i] = sample.left;
-                sourceRight[i] = sample.right;
-            }
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const auto sample = noise.process (noiseSpread[i]);
-                sourceLeft[i] = sample.left;
-                sourceRight[i] = sample.right;
-            }
-        }
-        addSource (gNoise);
-    }
-    else
-    {
-        noise.skip (n);
-    }
-    noiseStepsReady = false;
-
-    if (stereo && ! stereoSources)
-        std::copy (mixLeft, mixLeft + n, mixRight);
-
-    // Drive: the saturated signal is divided by the drive gain again, so quiet signals keep their level.
-    const auto saturate = [&drive, n] (float* x) MORVANTIS_INLINE_LAMBDA
-    {
-        if (drive.constant && drive[0] == 1.0f)
-        {
-            for (int i = 0; i < n; ++i)
-                x[i] = softClip (x[i]);
-            return;
-        }
-        if (drive.constant)
-        {
-            const auto d = drive[0], undo = 1.0f / d;
-            for (int i = 0; i < n; ++i)
-                x[i] = softClip (x[i] * d) * undo;
-            return;
-        }
-        const auto* d = drive.values;
-        for (int i = 0; i < n; ++i)
-            x[i] = softClip (x[i] * d[i]) / d[i];
-    };
-    saturate (mixLeft);
-    if (stereo)
-        saturate (mixRight);
-
-    // The filter: with still coefficients it is left to the caller, who runs it beside other
-    // voices' filters (or alone); while they move, here, sample by sample.
-    const auto maxCutoff = 0.45f * (float) sampleRate;
-    if (cutoff.constant && resonance.constant)
-    {
-        applyFilterSettings (std::clamp (cutoff[0], 20.0f, maxCutoff), resonance[0]);
-        return true;
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        applyFilterSettings (std::clamp (cutoff[i], 20.0f, maxCutoff), resonance[i]);
-        mixLeft[i] = filter.processSample (0, mixLeft[i]);
-        if (stereo)
-            mixRight[i] = filter.processSample (1, mixRight[i]);
-    }
-    return false;
-}
-
-MORVANTIS_VECTOR_CLONES
-void SynthVoice::finishChunk (float* left, float* right, int n) noexcept
-{
-    if (chunkStereo && chunkStereoSources)
-        filterChannelsMatch = false;
-    else if (filterChannelsMatch)
-        filter.copyLeftStateToRight();
-
-    float gain[maxChunk];
-    ampEnvelope.render (gain, n);
-    for (int i = 0; i < n; ++i)
-        gain[i] *= velocity;
-    if (fadeSamplesLeft >= 0)
-        for (int i = 0; i < n; ++i)
-            gain[i] *= nextFadeGain();
-
-    const auto* mixLeft = chunkLeft.data();
-    if (left != nullptr)
-        for (int i = 0; i < n; ++i)
-            left[i] += mixLeft[i] * gain[i];
-
-    if (right != nullptr)
-    {
-        const auto* source = chunkStereo ? chunkRight.data() : mixLeft;
-        for (int i = 0; i < n; ++i)
-            right[i] += source[i] * gain[i];
-    }
-}
-
-// After the multiversioned steps it calls: clang wants those defined before their first use.
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     if (! active || numSamples < 1 || ! prepared)
         return;
 
-    beginRender();
+    readParameters();
 
     const auto numChannels = buffer.getNumChannels();
     auto* left = numChannels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
     auto* right = numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
 
-    for (int done = 0; done < numSamples; done += maxChunk)
+    FilterLanes lanes;
+    for (int done = 0; done < numSamples; done += stretchLength)
     {
-        const auto n = std::min (maxChunk, numSamples - done);
-        if (renderSources (n, right != nullptr))
-            filter.processBlock (chunkLeft.data(), chunkStereo ? chunkRight.data() : nullptr, n);
-        finishChunk (left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
+        const auto n = std::min (stretchLength, numSamples - done);
+        render (lanes, left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
+        lanes.process (n);
     }
 
-    endRender();
+    finishRender();
+}
+
+bool SynthVoice::hasFiniteState() const noexcept
+{
+    const auto finite = [] (double value) { return std::isfinite (value); };
+    return filter.hasFiniteState()
+        && finite (frequencySmoother.getCurrentValue()) && finite (pitchBendSmoother.getCurrentValue())
+        && osc1.hasFinitePhases() && osc2.hasFinitePhases() && subOsc.hasFinitePhases()
+        && finite (cutoffSmoother.getCurrentValue()) && finite (driveSmoother.getCurrentValue());
 }
 
 Waveform SynthVoice::waveformFromParameter (float value) noexcept

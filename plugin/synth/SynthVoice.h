@@ -3,6 +3,7 @@
 #include "core/ParameterReferences.h"
 #include "synth/AmpEnvelope.h"
 #include "synth/FilterLanes.h"
+#include "synth/Lanes.h"
 #include "synth/NoiseGenerator.h"
 #include "synth/OscillatorBank.h"
 #include "synth/StateVariableFilter.h"
@@ -15,27 +16,29 @@
 namespace morvantis
 {
 
-/** Renders one note: two unison oscillators, a sub oscillator and noise,
-    driven and filtered, shaped by a velocity-scaled envelope.
+/** Renders one note: two unison oscillators, a sub oscillator and noise, driven and
+    filtered, shaped by a velocity-scaled envelope:
 
-    The voice reads its parameters live through ParameterReferences once per render
-    call and renders in stretches of up to 64 samples: a control whose smoother holds
-    still is one value for the stretch, one that moves is a ramp of per-sample values;
-    a source held at level 0 is not rendered; a patch that is the same on both channels
-    is filtered once. It sounds as the plain per-sample voice does (the test oracle),
-    within -80 dB. Everything runs on the audio thread except prepare(), which runs
-    while nothing renders.
+        out = env x velocity x SVF (tanh (d x sum of g_k s_k) / d)
+
+    Its controls are read once per render call (readParameters()) and smoothed over 20 ms.
+    It renders in stretches of up to stretchLength samples: a control that holds still is
+    one value for the stretch, one that moves a value per sample; a source held at level 0
+    is not rendered (its phases move on, and its noise sequence the moment it is heard
+    again); a patch that is the same on both channels is filtered once. It sounds as the
+    plain per-sample voice does (the test oracle).
+
+    Everything runs on the audio thread except prepare(), which runs while nothing renders.
 */
 class SynthVoice
 {
 public:
     SynthVoice (const ParameterReferences& parameters, int index);
 
-    /** Sizes and settles everything for the host's sample rate and block size. */
+    /** Sizes and settles everything for the host's sample rate. Called again at the rate it
+        already has, it changes nothing: a sounding note goes on as it was. At a new rate the
+        note keeps its state and its length in seconds. */
     void prepare (const juce::dsp::ProcessSpec& spec);
-
-    /** Reads the live parameters into the envelope, the filter type and the smoothers' targets. */
-    void updateBlockParameters() noexcept;
 
     /** @param velocity 0-1, @param pitchWheel 0..16383 (8192 centre), @param timestamp note-on order */
     void startNote (int channel, int note, float velocity, int pitchWheel, uint64_t timestamp) noexcept;
@@ -44,34 +47,43 @@ public:
     void releaseSustain() noexcept;
     void stopImmediately() noexcept;
 
+    /** Stops the voice and clears everything it carries from one sample to the next: its
+        filter, phases and controls, settled at their targets. For a voice whose state is no
+        longer a finite number. */
+    void clearState() noexcept;
+
     /** Fades whatever the voice is playing out to silence over numSamples (a smoothstep),
-        then frees it. For the copy of a taken voice's old note. */
+        then frees it: for the copy of a taken voice's old note, or a note cut short. */
     void fadeOut (int numSamples) noexcept;
     int getFadeSamplesLeft() const noexcept { return fadeSamplesLeft; }
 
-    /** Adds this voice's output to samples [startSample, startSample + numSamples) of the buffer. */
+    /** Reads the live parameters for the render call that follows: its envelope, filter mode,
+        shapes and unison counts, and the targets its controls glide to. */
+    void readParameters() noexcept;
+
+    /** Renders the next numSamples (at most stretchLength) of the note. The mix of the
+        sources, driven, and the amplitude are worked out here; the filter runs in `lanes`
+        beside every other voice's, which scale by the amplitude and add the result to left
+        and right (right may be null). The voice's arrays stay as lanes reads them until the
+        next call. */
+    void render (FilterLanes& lanes, float* left, float* right, int numSamples) noexcept;
+
+    /** After a render call: frees the voice once its note (or its fade) has ended. */
+    void finishRender() noexcept;
+
+    /** A whole render call of this voice alone, added into the buffer. */
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
-    /** The same work in the steps the engine interleaves across voices, so their filters
-        run side by side: beginRender() once for a render call; then for each stretch of at
-        most maxChunk samples renderSources(), and if it returns true (its filter's
-        coefficients hold still) the caller filters the lanes addFilterLanes() hands it,
-        before finishChunk() adds the stretch to the output; endRender() at the end. */
-    void beginRender() noexcept;
-    bool renderSources (int numSamples, bool wantRight) noexcept;
-    void addFilterLanes (FilterLanes& lanes, int numSamples) noexcept;
-
-    /** Whether the next stretch hears the noise source (after beginRender()); if so the
-        engine may take its noise steps for it beside other voices' before renderSources(). */
-    bool hearsNoise() const noexcept { return noiseLevelSmoother.isSmoothing() || noiseLevelSmoother.getTargetValue() != 0.0f; }
+    /** Whether the next stretch hears the noise source. If so, the engine may take its noise
+        steps beside other voices' (SoundKernels::stepNoise on getNoise()'s state, into
+        noiseSteps()) and call noiseStepsTaken() before render(). */
+    bool hearsNoise() noexcept;
     NoiseGenerator& getNoise() noexcept { return noise; }
-    float* noiseStep (int step) noexcept { return noiseSteps[(size_t) step].data(); }
+    float* noiseSteps (int step) noexcept { return noiseStepBuffers[(size_t) step].data(); }
     void noiseStepsTaken() noexcept { noiseStepsReady = true; }
-    void finishChunk (float* left, float* right, int numSamples) noexcept;
-    void endRender() noexcept;
 
-    /** Samples a render call works on at once: its controls, sources and filter. */
-    static constexpr int maxChunk = OscillatorBank::maxBlock;
+    /** Whether everything that carries the note from one sample to the next is a finite number. */
+    bool hasFiniteState() const noexcept;
 
     /** Waveform choice value rounded half away from zero and clamped to the five shapes. */
     static Waveform waveformFromParameter (float value) noexcept;
@@ -97,36 +109,44 @@ public:
     bool isPrepared() const noexcept { return prepared; }
     double getFrequencyTarget() const noexcept { return frequencySmoother.getTargetValue(); }
     double getCurrentFrequency() const noexcept { return frequencySmoother.getCurrentValue(); }
+    StateVariableFilter& getFilter() noexcept { return filter; }
 
 private:
     using FrequencySmoother = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative>;
     using LinearSmoother = juce::SmoothedValue<float>;
 
-    struct BlockSettings
-    {
-        Waveform wave1 = Waveform::saw, wave2 = Waveform::sine, subWave = Waveform::sine;
-        int unison1 = 1, unison2 = 1;
-    };
+    /** Every control over one stretch, each smoother stepped once per sample. */
+    struct Stretch;
 
+    void readControls (Stretch& stretch, int numSamples) noexcept;
+    void addOscillator (OscillatorBank& bank, Waveform waveform, int unison, const Stretch& stretch, int which,
+                        float* left, float* right, int numSamples) noexcept;
+    void addSub (const Stretch& stretch, float* left, float* right, int numSamples) noexcept;
+    void addNoise (const Stretch& stretch, float* left, float* right, int numSamples) noexcept;
+    bool filterCoefficientsMove (const Stretch& stretch, int numSamples) noexcept;
+    void amplitude (int numSamples) noexcept;
 
     void applyFilterSettings (float cutoff, float resonance) noexcept;
-    float nextFadeGain() noexcept;
     void applyEnvelopeSettings() noexcept;
+    float nextFadeGain() noexcept;
 
     const ParameterReferences* parameterRefs; // a pointer, so a voice can be copied into a fade slot
     int voiceIndex;
 
     OscillatorBank osc1, osc2, subOsc;
     NoiseGenerator noise;
+    int64_t noiseSamplesUnheard = 0; // the noise sequence catches up on these when next heard
     AmpEnvelope ampEnvelope;
     StateVariableFilter filter;
     bool filterChannelsMatch = true; // both channels' filter state the same: a mono patch needs only one
 
-    // The stretch being rendered: what renderSources() made, for the filter and finishChunk().
-    BlockSettings settings;
-    std::array<float, maxChunk> chunkLeft {}, chunkRight {};
-    bool chunkStereo = false, chunkStereoSources = false;
-    std::array<std::array<float, maxChunk>, 3> noiseSteps {};
+    // Shapes and counts for the render call, read by readParameters().
+    Waveform wave1 = Waveform::saw, wave2 = Waveform::sine, subWave = Waveform::sine;
+    int unison1 = 1, unison2 = 1;
+
+    // The stretch handed to the filter lanes: its mix, amplitude and moving coefficients.
+    StretchArray<float> mixLeft {}, mixRight {}, gain {}, movingG {}, movingGR {}, movingH {};
+    std::array<StretchArray<float>, 3> noiseStepBuffers {};
     bool noiseStepsReady = false;
 
     FrequencySmoother frequencySmoother { 440.0 };
@@ -149,8 +169,8 @@ private:
     bool keyHeld = false;
     bool prepared = false;
 
-    // The filter recomputes its coefficients (a tan) on every setter call; the
-    // smoothed values are usually settled, so only a change is passed on.
+    // The filter works its coefficients out (a tan) on every setter call; the smoothed values
+    // are usually settled, so only a change is passed on.
     float appliedCutoff = -1.0f;
     float appliedResonance = -1.0f;
 

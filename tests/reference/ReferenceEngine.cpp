@@ -2,6 +2,9 @@
 
 #include "synth/SynthEngine.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace morvantis::reference
 {
 
@@ -21,12 +24,15 @@ void ReferenceEngine::prepare (double sampleRate, int maximumBlockSize, int numO
 
     for (auto& voice : voices)
         voice->prepare (spec);
+    fadingVoices.clear();
+    stealFadeSamples = std::max (1, (int) std::lround (sampleRate * 0.005));
 }
 
 void ReferenceEngine::reset() noexcept
 {
     for (auto& voice : voices)
         voice->stopImmediately();
+    fadingVoices.clear();
 
     pitchWheelPositions.fill (8192);
     sustainPedalDown.fill (false);
@@ -64,6 +70,10 @@ void ReferenceEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startS
     for (auto& voice : voices)
         if (voice->active)
             voice->renderNextBlock (buffer, startSample, numSamples);
+    for (auto& voice : fadingVoices)
+        voice->renderNextBlock (buffer, startSample, numSamples);
+    fadingVoices.erase (std::remove_if (fadingVoices.begin(), fadingVoices.end(), [] (auto& voice) { return ! voice->active; }),
+                        fadingVoices.end());
 }
 
 void ReferenceEngine::handleMidiMessage (const juce::MidiMessage& message) noexcept
@@ -74,8 +84,15 @@ void ReferenceEngine::handleMidiMessage (const juce::MidiMessage& message) noexc
     if (message.isNoteOn (false))
     {
         if (auto* voice = findVoiceToStart())
+        {
+            if (voice->active)
+            {
+                fadingVoices.push_back (std::make_unique<ReferenceVoice> (*voice));
+                fadingVoices.back()->fadeOut (stealFadeSamples);
+            }
             voice->startNote (channel, message.getNoteNumber(), message.getFloatVelocity(),
                               pitchWheelPositions[slot], ++noteCounter);
+        }
     }
     else if (message.isNoteOff (true))
     {
@@ -100,8 +117,11 @@ void ReferenceEngine::handleMidiMessage (const juce::MidiMessage& message) noexc
                 forActiveVoicesOnChannel (channel, [] (ReferenceVoice& voice) { voice.noteReleased (false); });
                 break;
 
-            case 120: // all sound off
+            case 120: // all sound off, fading old notes too
                 forActiveVoicesOnChannel (channel, [] (ReferenceVoice& voice) { voice.stopImmediately(); });
+                fadingVoices.erase (std::remove_if (fadingVoices.begin(), fadingVoices.end(),
+                                                    [channel] (auto& voice) { return voice->currentChannel == channel; }),
+                                    fadingVoices.end());
                 break;
 
             case 64: // sustain pedal: values 64 and above hold

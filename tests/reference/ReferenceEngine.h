@@ -4,12 +4,14 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace morvantis::reference
 {
 
-/** The engine of sixteen reference voices, driven exactly as the instrument's engine:
-    the yardstick for its output and its speed (no steal fade: a taken voice stops dead).
+/** The engine of sixteen reference voices, driven exactly as the instrument's engine: the
+    yardstick for its output and its speed. A taken voice's old note fades out over 5 ms
+    beside the new one, however many are taken at once.
 */
 class ReferenceEngine
 {
@@ -35,6 +37,7 @@ public:
     ReferenceVoice& getVoice (int index) noexcept { return *voices[(size_t) index]; }
     const ReferenceVoice& getVoice (int index) const noexcept { return *voices[(size_t) index]; }
     int getNumActiveVoices() const noexcept;
+    int getNumFadingVoices() const noexcept { return (int) fadingVoices.size(); }
     int getPitchWheelPosition (int channel) const noexcept { return pitchWheelPositions[slotFor (channel)]; }
     bool isSustainPedalDown (int channel) const noexcept { return sustainPedalDown[slotFor (channel)]; }
     uint64_t getNoteCounter() const noexcept { return noteCounter; }
@@ -51,6 +54,8 @@ private:
     }
 
     std::array<std::unique_ptr<ReferenceVoice>, numVoices> voices;
+    std::vector<std::unique_ptr<ReferenceVoice>> fadingVoices;
+    int stealFadeSamples = 240;
     std::array<int, numChannels> pitchWheelPositions {};
     std::array<bool, numChannels> sustainPedalDown {};
     uint64_t noteCounter = 0;

@@ -105,7 +105,7 @@ void ReferenceVoice::updateBlockParameters() noexcept
 void ReferenceVoice::applyEnvelopeSettings() noexcept
 {
     const auto& p = parameterRefs;
-    const AmpEnvelope::Parameters wanted { readRaw (p.ampAttack), readRaw (p.ampDecay), readRaw (p.ampSustain), readRaw (p.ampRelease) };
+    const ReferenceAmpEnvelope::Parameters wanted { readRaw (p.ampAttack), readRaw (p.ampDecay), readRaw (p.ampSustain), readRaw (p.ampRelease) };
 
     if (wanted != appliedEnvelope)
     {
@@ -152,6 +152,7 @@ void ReferenceVoice::startNote (int channel, int note, float newVelocity, int pi
     filter.reset();
 
     ampEnvelope.reset();
+    fadeSamplesLeft = -1;
     updateBlockParameters();
     ampEnvelope.noteOn();
 }
@@ -187,8 +188,15 @@ void ReferenceVoice::releaseSustain() noexcept
 void ReferenceVoice::stopImmediately() noexcept
 {
     ampEnvelope.reset();
+    fadeSamplesLeft = -1;
     active = false;
     keyHeld = false;
+}
+
+void ReferenceVoice::fadeOut (int numSamples) noexcept
+{
+    fadeSamplesTotal = std::max (1, numSamples);
+    fadeSamplesLeft = fadeSamplesTotal;
 }
 
 void ReferenceVoice::applyFilterSettings (float cutoff, float resonance) noexcept
@@ -274,7 +282,13 @@ void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
         outLeft = filter.processSample (0, outLeft);
         outRight = filter.processSample (1, outRight);
 
-        const auto gain = ampEnvelope.getNextSample() * velocity;
+        auto gain = ampEnvelope.getNextSample() * velocity;
+        if (fadeSamplesLeft >= 0)
+        {
+            fadeSamplesLeft = std::max (0, fadeSamplesLeft - 1);
+            const auto remaining = (float) fadeSamplesLeft / (float) fadeSamplesTotal;
+            gain *= remaining * remaining * (3.0f - 2.0f * remaining);
+        }
 
         if (left != nullptr)
             left[i] += outLeft * gain;
@@ -282,9 +296,10 @@ void ReferenceVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
             right[i] += outRight * gain;
     }
 
-    if (! ampEnvelope.isActive())
+    if (! ampEnvelope.isActive() || fadeSamplesLeft == 0)
     {
         ampEnvelope.reset();
+        fadeSamplesLeft = -1;
         active = false;
         keyHeld = false;
     }

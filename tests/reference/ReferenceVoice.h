@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/ParameterReferences.h"
-#include "synth/AmpEnvelope.h"
-#include "synth/NoiseGenerator.h"
-#include "synth/OscillatorBank.h"
+#include "reference/ReferenceAmpEnvelope.h"
+#include "reference/ReferenceNoiseGenerator.h"
+#include "reference/ReferenceOscillatorBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -14,8 +14,8 @@ namespace morvantis::reference
 {
 
 /** The plain voice the instrument's block-wise, vectorised one is held to: one sample
-    at a time, every smoother stepped per sample, JUCE's own state-variable filter and
-    a correctly rounded tanh. Kept as the test oracle and the benchmarks' yardstick;
+    at a time, every smoother stepped per sample, JUCE's own state-variable filter, a
+    correctly rounded tanh, and its own frozen copies of the sources and the envelope. Kept as the test oracle and the benchmarks' yardstick;
     the plug-in never uses it.
 
     It reads its parameters live through ParameterReferences once per render call.
@@ -37,6 +37,10 @@ public:
     void noteReleased (bool sustainPedalDown) noexcept;
     void releaseSustain() noexcept;
     void stopImmediately() noexcept;
+
+    /** Fades whatever the voice plays out to silence over numSamples (a smoothstep from 1 to
+        0), then frees it: the copy of a taken voice's old note. */
+    void fadeOut (int numSamples) noexcept;
 
     /** Adds this voice's output to samples [startSample, startSample + numSamples) of the buffer. */
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
@@ -76,9 +80,9 @@ private:
     const ParameterReferences& parameterRefs;
     int voiceIndex;
 
-    OscillatorBank osc1, osc2, subOsc;
-    NoiseGenerator noise;
-    AmpEnvelope ampEnvelope;
+    ReferenceOscillatorBank osc1, osc2, subOsc;
+    ReferenceNoiseGenerator noise;
+    ReferenceAmpEnvelope ampEnvelope;
     juce::dsp::StateVariableTPTFilter<float> filter;
 
     FrequencySmoother frequencySmoother { 440.0 };
@@ -106,8 +110,10 @@ private:
     float appliedCutoff = -1.0f;
     float appliedResonance = -1.0f;
 
+    int fadeSamplesLeft = -1, fadeSamplesTotal = 1; // -1: not fading
+
     // Passed on only when they change: the envelope works its rates out again each time.
-    AmpEnvelope::Parameters appliedEnvelope { -1.0f, -1.0f, -1.0f, -1.0f };
+    ReferenceAmpEnvelope::Parameters appliedEnvelope { -1.0f, -1.0f, -1.0f, -1.0f };
 };
 
 } // namespace morvantis::reference
