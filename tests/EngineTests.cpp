@@ -226,6 +226,60 @@ TEST (EngineSteal, TakingOverAVoiceFadesItsOldNoteNoSharperThanANoteOn)
     EXPECT_EQ (harness.processor.getEngine().getVoice (0).currentNote, 60);
 }
 
+namespace
+{
+/** Peak in dBFS after a fourth-order high-pass at 3 kHz, where a click lives and low notes do not. */
+float peakAbove3kHzDb (const juce::AudioBuffer<float>& buffer, int from, int length)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        juce::dsp::IIR::Filter<float> first (juce::dsp::IIR::Coefficients<float>::makeHighPass (48000.0, 3000.0));
+        juce::dsp::IIR::Filter<float> second (juce::dsp::IIR::Coefficients<float>::makeHighPass (48000.0, 3000.0));
+        for (int i = 0; i < from + length; ++i)
+        {
+            const auto y = second.processSample (first.processSample (buffer.getSample (channel, i)));
+            if (i >= from)
+                peak = std::max (peak, std::abs (y));
+        }
+    }
+    return juce::Decibels::gainToDecibels (peak, -200.0f);
+}
+} // namespace
+
+// A chord landing on a full pool: however many voices are taken on one sample, every taken
+// note fades, and the onset is no sharper than the same chord on free voices. Quiet enough
+// that sixteen notes together stay clear of the output's clipper, whose own harmonics would
+// fill the band.
+TEST (EngineSteal, AChordOnAFullPoolFadesEveryTakenNote)
+{
+    constexpr int onset = 16 * 2400 + 1234, window = 960; // the 20 ms after the onset
+    for (int steals : { 1, 4, 5, 8, 16 })
+    {
+        SCOPED_TRACE (juce::String (steals) + " taken at once");
+        std::vector<TimedEvent> chord;
+        for (int i = 0; i < steals; ++i)
+            chord.push_back (noteOn (onset, 60 + i));
+
+        const auto render = [&] (bool poolFull)
+        {
+            ProcessorHarness harness (48000.0, 256);
+            for (auto [id, value] : { std::pair { "osc1Wave", 0.0f }, { "osc1Level", 0.1f }, { "osc2Level", 0.0f },
+                                      { "subLevel", 0.0f }, { "reverbMix", 0.0f }, { "ampSustain", 1.0f } })
+                harness.set (id, value);
+            auto events = chord;
+            if (poolFull)
+                for (int i = 0; i < 16; ++i)
+                    events.insert (events.begin() + i, noteOn (i * 2400, 36 + i));
+            return harness.render (onset + 4800, events);
+        };
+
+        const auto onFullPool = peakAbove3kHzDb (render (true), onset, window);
+        const auto onFreeVoices = peakAbove3kHzDb (render (false), onset, window);
+        EXPECT_LT (onFullPool, onFreeVoices + 6.0f) << "full pool " << onFullPool << " dBFS, free voices " << onFreeVoices << " dBFS";
+    }
+}
+
 TEST_F (EngineFixture, IncompleteOrMalformedMessagesAreSkipped)
 {
     struct Case { std::vector<juce::uint8> bytes; bool startsANote; };

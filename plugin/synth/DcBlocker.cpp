@@ -36,35 +36,55 @@ BlockLevel DcBlocker::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
     const auto numSamples = buffer.getNumSamples();
-    auto peak = 0.0f, check = 0.0f; // check: x - x sums to NaN once any x is not finite
-    settled = true;
+    if (numChannels == 0)
+        return {};
 
-    for (int channel = 0; channel < numChannels; ++channel)
+    // Both channels in one loop: two recurrences, each waiting on its own last result, overlap.
+    // A mono buffer runs its one channel twice over, the second time into the other state.
+    auto* left = buffer.getWritePointer (0);
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    auto xL = previousInput[0], yL = previousOutput[0], xR = previousInput[1], yR = previousOutput[1];
+    auto peak = 0.0f, check = 0.0f; // check: y - y sums to NaN once any y is not finite
+
+    if (right == nullptr)
     {
-        auto* samples = buffer.getWritePointer (channel);
-        auto x1 = previousInput[(size_t) channel];
-        auto y1 = previousOutput[(size_t) channel];
-
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto x = samples[i];
-            const auto y = x - x1 + pole * y1;
-            samples[i] = y;
+            const auto x = left[i];
+            const auto y = x - xL + pole * yL;
+            left[i] = y;
             peak = std::max (peak, std::abs (y));
             check += y - y;
-            x1 = x;
-            y1 = y;
+            xL = x;
+            yL = y;
         }
-
-        // A silent input leaves only an exponential tail: once far below hearing it is let go.
-        if (x1 == 0.0f && std::abs (y1) < settledLevel)
-            y1 = 0.0f;
-        settled = settled && x1 == 0.0f && y1 == 0.0f;
-
-        previousInput[(size_t) channel] = x1;
-        previousOutput[(size_t) channel] = y1;
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto l = left[i], r = right[i];
+            const auto outL = l - xL + pole * yL;
+            const auto outR = r - xR + pole * yR;
+            left[i] = outL;
+            right[i] = outR;
+            peak = std::max (peak, std::max (std::abs (outL), std::abs (outR)));
+            check += (outL - outL) + (outR - outR);
+            xL = l;
+            yL = outL;
+            xR = r;
+            yR = outR;
+        }
     }
 
+    // A silent input leaves only an exponential tail: once far below hearing it is let go.
+    const auto settle = [] (float x1, float& y1) { if (x1 == 0.0f && std::abs (y1) < settledLevel) y1 = 0.0f; };
+    settle (xL, yL);
+    settle (xR, yR);
+    settled = xL == 0.0f && yL == 0.0f && xR == 0.0f && yR == 0.0f;
+
+    previousInput = { xL, xR };
+    previousOutput = { yL, yR };
     return { peak, check == 0.0f };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace morvantis
 {
@@ -36,5 +37,20 @@ struct ControlValues
 /** One value per lane. */
 template <typename T>
 using LaneArray = std::array<T, laneCount>;
+
+/** laneCount values as one vector: arithmetic on it acts on every lane at once, and a plain
+    float in an expression with it stands for that float in every lane. The compiler's own
+    vector type, so code on it reads like code on a float. */
+using LaneFloats = float __attribute__ ((vector_size (laneCount * sizeof (float))));
+using LaneWords = uint32_t __attribute__ ((vector_size (laneCount * sizeof (uint32_t))));
+using LaneInts = int32_t __attribute__ ((vector_size (laneCount * sizeof (int32_t))));
+
+/** For the small functions the hot loops are written with (a formula, one sample of it): always
+    inlined, so they take on the instruction set of the loop that uses them. */
+#if defined(__GNUC__) || defined(__clang__)
+ #define MORVANTIS_FORMULA inline __attribute__ ((always_inline))
+#else
+ #define MORVANTIS_FORMULA inline
+#endif
 
 } // namespace morvantis

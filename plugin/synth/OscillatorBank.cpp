@@ -25,6 +25,31 @@ double fractionOf (double cycles) noexcept
 {
     return cycles - (double) (int) cycles;
 }
+
+/** elapsed[k] = the sum of rate[0..k-1], for k up to numSamples. One sum straight through
+    waits on every addition before the next; here the stretch's eight blocks of eight are
+    summed side by side, then chained. */
+void runningSum (const double* rate, double* elapsed, int numSamples) noexcept
+{
+    constexpr int blocks = stretchLength / laneCount;
+    double within[blocks][laneCount], totals[blocks] {};
+    for (int m = 0; m < laneCount; ++m)
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto k = b * laneCount + m;
+            within[b][m] = totals[b];
+            totals[b] += k < numSamples ? rate[k] : 0.0;
+        }
+
+    auto before = 0.0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int m = 0; m < laneCount && b * laneCount + m < numSamples; ++m)
+            elapsed[b * laneCount + m] = before + within[b][m];
+        before += totals[b];
+    }
+    elapsed[numSamples] = before;
+}
 } // namespace
 
 /** How the copies move over one stretch. Copy c starts at phases[c] and its phase at sample k
@@ -88,16 +113,14 @@ OscillatorBank::Motion OscillatorBank::moveThrough (ControlValues<double> freque
 
     // A gliding or bending frequency: its running sum, once for every copy.
     motion.held = false;
-    auto sum = 0.0, highest = 0.0;
+    auto highest = 0.0;
     for (int k = 0; k < numSamples; ++k)
     {
         const auto f = std::clamp (frequency[k], 0.0, nyquistLimit);
         motion.rateAll[k] = f;
-        motion.elapsedAll[k] = sum;
-        sum += f;
         highest = std::max (highest, f);
     }
-    motion.elapsedAll[numSamples] = sum;
+    runningSum (motion.rateAll, motion.elapsedAll, numSamples);
 
     if (detune.held)
         updateRatios (copies, std::clamp (detune[0], 0.0f, 100.0f));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/Lanes.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,7 +11,7 @@ namespace morvantis
 
 /** e^y for 0 <= y <= 18.2, within 2e-7 relative: 2^n from the exponent bits times a
     degree-7 polynomial for e^r, |r| <= ln 2 / 2. Branch-free, so loops of it vectorise. */
-inline float expForSoftClip (float y) noexcept
+MORVANTIS_FORMULA float expForSoftClip (float y) noexcept
 {
     constexpr float log2e = 1.44269504f, ln2High = 0.693145752f, ln2Low = 1.42860677e-6f;
     const auto n = (float) (int) (y * log2e + 0.5f); // y >= 0: truncation rounds
@@ -29,7 +31,7 @@ inline float expForSoftClip (float y) noexcept
     1 - 2 / (e^2x + 1), which no longer cancels badly. Both are worked out and one is
     kept, so a loop over a block vectorises without branches.
 */
-inline float softClip (float x) noexcept
+MORVANTIS_FORMULA float softClip (float x) noexcept
 {
     const auto magnitude = std::fabs (x);
     const auto a = magnitude < 9.1f ? magnitude : 9.1f; // not fmin: that one does not vectorise

@@ -44,12 +44,11 @@ struct FilterLaneJob
     float* right = nullptr;
 };
 
-/** Most samples the reverb runs at once: its lines are read a chunk ahead, so a chunk is also
-    kept below its shortest line. */
+/** Most samples the reverb runs at once: its all-passes read a chunk ahead of what they write,
+    so a chunk is also kept below its shortest line. */
 inline constexpr int reverbChunkLength = 4 * stretchLength;
 
-/** The reverb's eight combs of one channel over a chunk shorter than every comb's delay, so
-    each comb's delayed samples for the whole chunk are already in its line. */
+/** The reverb's eight combs of one channel. */
 struct CombBank
 {
     float* lines[laneCount];      // each comb's delay line
@@ -104,16 +103,16 @@ struct SoundKernels
         steps[3g][i], steps[3g + 1][i] and steps[3g + 2][i]. */
     void (*stepNoise) (uint32_t* states, int count, float* const* steps, int numSamples);
 
-    /** Runs the combs over input, writing the sum of their outputs to wet; numSamples is
-        below every comb's length. damping and feedback per sample. */
-    void (*runCombs) (CombBank& combs, const float* input, const float* damping, const float* feedback,
-                      float* wet, int numSamples);
+    /** Runs the combs of one or two channels over the same input, writing the sum of each
+        channel's outputs to its wet. damping and feedback per sample. */
+    void (*runCombs) (CombBank* const* channels, float* const* wet, int numChannels, const float* input,
+                      const float* damping, const float* feedback, int numSamples);
 
     /** Runs the all-passes in place; numSamples is below every one's length. */
     void (*runAllPasses) (AllPassChain& chain, float* samples, int numSamples);
 
     /** The output stage in place: tanh (gain x), the gain per sample or one value when held;
-        returns the level of gain x, the clipper's input. */
+        returns the level of gain x, the clipper's input (its peak is infinite where it is not finite). */
     BlockLevel (*softClipWithGain) (float* samples, const float* gain, bool gainHeld, int numSamples);
 
     /** Peak and finiteness of any number of samples. */

@@ -135,81 +135,93 @@ void movingFilterCoefficients (const float* cutoff, const float* resonance, floa
 
 void filterGroup (const FilterLaneJob* group, int count, int numSamples)
 {
-    alignas (32) float x[stretchLength][laneCount];
-    alignas (32) float s1[laneCount], s2[laneCount], lowWeight[laneCount], bandWeight[laneCount], highWeight[laneCount];
+    // Sample i of every lane is x[i]: one filter step of all lanes is one step on vectors.
+    alignas (32) LaneFloats x[stretchLength];
+    LaneFloats s1 {}, s2 {}, lowWeight {}, bandWeight {}, highWeight {};
     auto held = true;
 
-    for (int l = 0; l < laneCount; ++l)
+    for (int l = 0; l < count; ++l)
     {
-        const auto used = l < count;
-        const auto& job = group[used ? l : 0];
-        s1[l] = used ? *job.s1 : 0.0f;
-        s2[l] = used ? *job.s2 : 0.0f;
-        lowWeight[l] = used ? job.lowWeight : 0.0f;
-        bandWeight[l] = used ? job.bandWeight : 0.0f;
-        highWeight[l] = used ? job.highWeight : 0.0f;
-        held = held && (! used || job.coefficientsHeld);
+        const auto& job = group[l];
+        s1[l] = *job.s1;
+        s2[l] = *job.s2;
+        lowWeight[l] = job.lowWeight;
+        bandWeight[l] = job.bandWeight;
+        highWeight[l] = job.highWeight;
+        held = held && job.coefficientsHeld;
     }
 
     for (int i = 0; i < numSamples; ++i)
-        for (int l = 0; l < laneCount; ++l)
-            x[i][l] = l < count ? group[l].input[i] : 0.0f;
+    {
+        x[i] = LaneFloats {};
+        for (int l = 0; l < count; ++l)
+            x[i][l] = group[l].input[i];
+    }
 
     if (held)
     {
-        alignas (32) float g[laneCount], gR[laneCount], h[laneCount];
-        for (int l = 0; l < laneCount; ++l)
+        LaneFloats g {}, gR {}, h {};
+        for (int l = 0; l < count; ++l)
         {
-            const auto used = l < count;
-            g[l] = used ? *group[l].g : 0.0f;
-            gR[l] = used ? *group[l].gR : 0.0f;
-            h[l] = used ? *group[l].h : 0.0f;
+            g[l] = *group[l].g;
+            gR[l] = *group[l].gR;
+            h[l] = *group[l].h;
         }
 
         for (int i = 0; i < numSamples; ++i)
-            for (int l = 0; l < laneCount; ++l)
-            {
-                const auto out = filterStep (x[i][l], g[l], gR[l], h[l], s1[l], s2[l]);
-                x[i][l] = lowWeight[l] * out.low + highWeight[l] * out.high + bandWeight[l] * out.band;
-            }
+        {
+            const auto out = filterStep (x[i], g, gR, h, s1, s2);
+            x[i] = lowWeight * out.low + highWeight * out.high + bandWeight * out.band;
+        }
     }
     else
     {
-        alignas (32) float g[stretchLength][laneCount], gR[stretchLength][laneCount], h[stretchLength][laneCount];
-        for (int l = 0; l < laneCount; ++l)
+        alignas (32) LaneFloats g[stretchLength], gR[stretchLength], h[stretchLength];
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto used = l < count;
-            const auto& job = group[used ? l : 0];
-            const auto step = used && ! job.coefficientsHeld ? 1 : 0;
-            for (int i = 0; i < numSamples; ++i)
+            g[i] = gR[i] = h[i] = LaneFloats {};
+            for (int l = 0; l < count; ++l)
             {
-                g[i][l] = used ? job.g[i * step] : 0.0f;
-                gR[i][l] = used ? job.gR[i * step] : 0.0f;
-                h[i][l] = used ? job.h[i * step] : 0.0f;
+                const auto& job = group[l];
+                const auto k = job.coefficientsHeld ? 0 : i;
+                g[i][l] = job.g[k];
+                gR[i][l] = job.gR[k];
+                h[i][l] = job.h[k];
             }
         }
 
         for (int i = 0; i < numSamples; ++i)
-            for (int l = 0; l < laneCount; ++l)
-            {
-                const auto out = filterStep (x[i][l], g[i][l], gR[i][l], h[i][l], s1[l], s2[l]);
-                x[i][l] = lowWeight[l] * out.low + highWeight[l] * out.high + bandWeight[l] * out.band;
-            }
+        {
+            const auto out = filterStep (x[i], g[i], gR[i], h[i], s1, s2);
+            x[i] = lowWeight * out.low + highWeight * out.high + bandWeight * out.band;
+        }
     }
 
-    // Scaled and summed channel by channel, in the order they came.
+    // Back to one channel to an array, then scaled and summed channel by channel, in the
+    // order they came.
+    alignas (32) float y[laneCount][stretchLength];
+    for (int i = 0; i < numSamples; ++i)
+        for (int l = 0; l < laneCount; ++l)
+            y[l][i] = x[i][l];
+
     for (int l = 0; l < count; ++l)
     {
         const auto& job = group[l];
         *job.s1 = s1[l];
         *job.s2 = s2[l];
-        for (int i = 0; i < numSamples; ++i)
+        const auto* __restrict out = y[l];
+        const auto* __restrict gain = job.gain;
+        if (job.left != nullptr)
         {
-            const auto y = x[i][l] * job.gain[i];
-            if (job.left != nullptr)
-                job.left[i] += y;
-            if (job.right != nullptr)
-                job.right[i] += y;
+            auto* __restrict left = job.left;
+            for (int i = 0; i < numSamples; ++i)
+                left[i] += out[i] * gain[i];
+        }
+        if (job.right != nullptr)
+        {
+            auto* __restrict right = job.right;
+            for (int i = 0; i < numSamples; ++i)
+                right[i] += out[i] * gain[i];
         }
     }
 }
@@ -222,26 +234,23 @@ void filterLanes (const FilterLaneJob* jobs, int count, int numSamples)
 
 void stepNoise (uint32_t* states, int count, float* const* steps, int numSamples)
 {
-    alignas (32) uint32_t lanes[laneCount] {};
-    alignas (32) float values[3][stretchLength][laneCount];
-
+    LaneWords lanes {};
     for (int g = 0; g < count; ++g)
         lanes[g] = states[g];
 
+    // x / 2^32 x 2 - 1, exactly as one generator's step has it in double: that is
+    // (x - 2^31) x 2^-31, and rounding the integer x - 2^31 to a float and then scaling it by
+    // a power of two rounds the same, once.
+    alignas (32) LaneFloats values[3][stretchLength];
     for (int i = 0; i < numSamples; ++i)
         for (int step = 0; step < 3; ++step)
-            for (int g = 0; g < laneCount; ++g)
-            {
-                auto x = lanes[g];
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                lanes[g] = x;
-                // x / 2^32 x 2 - 1, exactly as one generator's step has it; the unsigned value
-                // reaches double through a signed one (which vectorises), without any rounding.
-                const auto asDouble = (double) (int32_t) (x ^ 0x80000000u) + 2147483648.0;
-                values[step][i][g] = (float) (asDouble / 4294967296.0 * 2.0 - 1.0);
-            }
+        {
+            lanes ^= lanes << 13;
+            lanes ^= lanes >> 17;
+            lanes ^= lanes << 5;
+            const auto centred = (LaneInts) (lanes ^ 0x80000000u);
+            values[step][i] = __builtin_convertvector (centred, LaneFloats) * (1.0f / 2147483648.0f);
+        }
 
     for (int g = 0; g < count; ++g)
     {
@@ -252,55 +261,63 @@ void stepNoise (uint32_t* states, int count, float* const* steps, int numSamples
     }
 }
 
-void runCombs (CombBank& combs, const float* input, const float* damping, const float* feedback, float* wet, int numSamples)
+void runCombs (CombBank* const* banks, float* const* wet, int numChannels, const float* input, const float* damping,
+               const float* feedback, int numSamples)
 {
-    // Every comb is longer than the chunk, so what each reads in it was written before it:
-    // the delayed samples come out of the lines first, the combs' damping filters run side
-    // by side, and what goes back in is written after.
-    alignas (32) float delayed[reverbChunkLength][laneCount], written[reverbChunkLength][laneCount];
-
-    for (int j = 0; j < laneCount; ++j)
+    // All eight combs of a channel side by side, one sample at a time: eight independent
+    // recurrences keep the processor busy where one alone would wait on each result. The sum
+    // runs over the combs in order. Each stretch runs up to the next line's wrap.
+    for (int c = 0; c < numChannels; ++c)
     {
-        const auto* line = combs.lines[j];
-        const auto position = combs.positions[j];
-        const auto first = numSamples < combs.lengths[j] - position ? numSamples : combs.lengths[j] - position;
-        for (int k = 0; k < first; ++k)
-            delayed[k][j] = line[position + k];
-        for (int k = first; k < numSamples; ++k)
-            delayed[k][j] = line[k - first];
-    }
-
-    alignas (32) float last[laneCount];
-    for (int j = 0; j < laneCount; ++j)
-        last[j] = combs.memory[j];
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        const auto x = input[k], damp = damping[k], keep = 1.0f - damp, fb = feedback[k];
+        auto& combs = *banks[c];
+        float* write[laneCount];
+        int left[laneCount]; // samples before each line wraps
+        float last[laneCount];
         for (int j = 0; j < laneCount; ++j)
         {
-            last[j] = (delayed[k][j] * keep) + (last[j] * damp);
-            written[k][j] = x + (last[j] * fb);
+            write[j] = combs.lines[j] + combs.positions[j];
+            left[j] = combs.lengths[j] - combs.positions[j];
+            last[j] = combs.memory[j];
         }
 
-        // The combs summed one after another, in order.
-        auto sum = 0.0f;
-        for (int j = 0; j < laneCount; ++j)
-            sum += delayed[k][j];
-        wet[k] = sum;
-    }
+        auto* out = wet[c];
+        for (int i = 0; i < numSamples;)
+        {
+            auto run = numSamples - i;
+            for (int j = 0; j < laneCount; ++j)
+                run = left[j] < run ? left[j] : run;
 
-    for (int j = 0; j < laneCount; ++j)
-    {
-        auto* line = combs.lines[j];
-        const auto position = combs.positions[j];
-        const auto first = numSamples < combs.lengths[j] - position ? numSamples : combs.lengths[j] - position;
-        for (int k = 0; k < first; ++k)
-            line[position + k] = written[k][j];
-        for (int k = first; k < numSamples; ++k)
-            line[k - first] = written[k][j];
-        combs.positions[j] = (position + numSamples) % combs.lengths[j];
-        combs.memory[j] = last[j];
+            for (int k = 0; k < run; ++k, ++i)
+            {
+                const auto x = input[i], damp = damping[i], keep = 1.0f - damp, fb = feedback[i];
+                auto sum = 0.0f;
+                for (int j = 0; j < laneCount; ++j)
+                {
+                    const auto delayed = write[j][k];
+                    last[j] = (delayed * keep) + (last[j] * damp);
+                    write[j][k] = x + (last[j] * fb);
+                    sum += delayed;
+                }
+                out[i] = sum;
+            }
+
+            for (int j = 0; j < laneCount; ++j)
+            {
+                write[j] += run;
+                left[j] -= run;
+                if (left[j] == 0)
+                {
+                    write[j] = combs.lines[j];
+                    left[j] = combs.lengths[j];
+                }
+            }
+        }
+
+        for (int j = 0; j < laneCount; ++j)
+        {
+            combs.positions[j] = (int) (write[j] - combs.lines[j]);
+            combs.memory[j] = last[j];
+        }
     }
 }
 
@@ -315,75 +332,64 @@ void runAllPasses (AllPassChain& chain, float* samples, int numSamples)
         const auto first = numSamples < chain.lengths[a] - position ? numSamples : chain.lengths[a] - position;
 
         auto* __restrict run = line + position;
+        auto* __restrict head = samples;
         for (int k = 0; k < first; ++k)
         {
-            const auto delayed = run[k], in = samples[k];
+            const auto delayed = run[k], in = head[k];
             run[k] = in + (delayed * 0.5f);
-            samples[k] = delayed - in;
+            head[k] = delayed - in;
         }
-        for (int k = first; k < numSamples; ++k)
+        auto* __restrict wrapped = line;
+        auto* __restrict tail = samples + first;
+        for (int k = 0; k < numSamples - first; ++k)
         {
-            const auto delayed = line[k - first], in = samples[k];
-            line[k - first] = in + (delayed * 0.5f);
-            samples[k] = delayed - in;
+            const auto delayed = wrapped[k], in = tail[k];
+            wrapped[k] = in + (delayed * 0.5f);
+            tail[k] = delayed - in;
         }
         chain.positions[a] = (position + numSamples) % chain.lengths[a];
     }
 }
 
-/** Adds x to a lane's running level: its peak, and x - x, which is 0 for every finite x and
-    NaN otherwise (a NaN, once in, stays). */
-inline void track (float x, float& peak, float& check) noexcept
+/** Peak and finiteness at once: the magnitude bits of a float order as its value does, and
+    those of infinity and NaN lie above every finite one, so one maximum of integers tells both. */
+BlockLevel levelOf (const float* samples, int numSamples)
 {
-    const auto magnitude = std::fabs (x);
-    peak = magnitude > peak ? magnitude : peak;
-    check += x - x;
-}
-
-BlockLevel levelOf (const float* peak, const float* check)
-{
-    BlockLevel level;
-    auto sum = 0.0f;
-    for (int l = 0; l < laneCount; ++l)
+    uint32_t highest = 0;
+    for (int i = 0; i < numSamples; ++i)
     {
-        level.peak = peak[l] > level.peak ? peak[l] : level.peak;
-        sum += check[l];
+        uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        bits &= 0x7fffffffu;
+        highest = bits > highest ? bits : highest;
     }
-    level.finite = sum == 0.0f;
+
+    BlockLevel level;
+    level.finite = highest < 0x7f800000u;
+    std::memcpy (&level.peak, &highest, sizeof (highest));
     return level;
 }
 
 BlockLevel softClipWithGain (float* samples, const float* gain, bool gainHeld, int numSamples)
 {
-    // The clipper's input is measured on the way, lane by lane so it all runs as vectors.
-    alignas (32) float peak[laneCount] {}, check[laneCount] {};
-    auto i = 0;
-    for (; i + laneCount <= numSamples; i += laneCount)
-        for (int l = 0; l < laneCount; ++l)
-        {
-            const auto x = (gainHeld ? gain[0] : gain[i + l]) * samples[i + l];
-            track (x, peak[l], check[l]);
-            samples[i + l] = softClip (x);
-        }
-    for (int l = 0; i < numSamples; ++i, ++l)
-    {
-        const auto x = (gainHeld ? gain[0] : gain[i]) * samples[i];
-        track (x, peak[l], check[l]);
-        samples[i] = softClip (x);
-    }
-    return levelOf (peak, check);
+    // What reaches the clipper is measured on the way.
+    alignas (32) float x[stretchLength];
+    if (gainHeld)
+        for (int i = 0; i < numSamples; ++i)
+            x[i] = gain[0] * samples[i];
+    else
+        for (int i = 0; i < numSamples; ++i)
+            x[i] = gain[i] * samples[i];
+
+    const auto level = levelOf (x, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = softClip (x[i]);
+    return level;
 }
 
 BlockLevel measure (const float* samples, int numSamples)
 {
-    alignas (32) float peak[laneCount] {}, check[laneCount] {};
-    auto i = 0;
-    for (; i + laneCount <= numSamples; i += laneCount)
-        for (int l = 0; l < laneCount; ++l)
-            track (samples[i + l], peak[l], check[l]);
-    for (int l = 0; i < numSamples; ++i, ++l)
-        track (samples[i], peak[l], check[l]);
-    return levelOf (peak, check);
+    return levelOf (samples, numSamples);
 }
 
 } // namespace morvantis::kernels::MORVANTIS_KERNEL_PATH

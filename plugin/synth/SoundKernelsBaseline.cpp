@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #define MORVANTIS_KERNEL_PATH baselinePath
 #define MORVANTIS_KERNEL_SET baseline

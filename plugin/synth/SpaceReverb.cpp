@@ -116,14 +116,6 @@ const float* SpaceReverb::controlValues (juce::SmoothedValue<float>& smoother, f
     return storage;
 }
 
-void SpaceReverb::runChannel (Channel& channel, const float* input, float* wet, int numSamples,
-                              const float* dampings, const float* feedbacks) noexcept
-{
-    const auto& kernels = soundKernels();
-    kernels.runCombs (channel.combs, input, dampings, feedbacks, wet, numSamples);
-    kernels.runAllPasses (channel.allPasses, wet, numSamples);
-}
-
 void SpaceReverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
     std::array<float, reverbChunkLength> input, wetLeft, wetRight, dampings, feedbacks, dry, wet1, wet2;
@@ -139,8 +131,12 @@ void SpaceReverb::processStereo (float* left, float* right, int numSamples) noex
 
         const auto* damp = controlValues (damping, dampings.data(), n);
         const auto* fb = controlValues (feedback, feedbacks.data(), n);
-        runChannel (channels[0], input.data(), wetLeft.data(), n, damp, fb);
-        runChannel (channels[1], input.data(), wetRight.data(), n, damp, fb);
+        CombBank* const banks[] { &channels[0].combs, &channels[1].combs };
+        float* const wets[] { wetLeft.data(), wetRight.data() };
+        const auto& kernels = soundKernels();
+        kernels.runCombs (banks, wets, 2, input.data(), damp, fb, n);
+        kernels.runAllPasses (channels[0].allPasses, wetLeft.data(), n);
+        kernels.runAllPasses (channels[1].allPasses, wetRight.data(), n);
 
         const auto* d = controlValues (dryGain, dry.data(), n);
         const auto* w1 = controlValues (wetGain1, wet1.data(), n);
@@ -168,7 +164,11 @@ void SpaceReverb::processMono (float* samples, int numSamples) noexcept
 
         const auto* damp = controlValues (damping, dampings.data(), n);
         const auto* fb = controlValues (feedback, feedbacks.data(), n);
-        runChannel (channels[0], input.data(), wet.data(), n, damp, fb);
+        CombBank* const banks[] { &channels[0].combs };
+        float* const wets[] { wet.data() };
+        const auto& kernels = soundKernels();
+        kernels.runCombs (banks, wets, 1, input.data(), damp, fb, n);
+        kernels.runAllPasses (channels[0].allPasses, wet.data(), n);
 
         const auto* d = controlValues (dryGain, dry.data(), n);
         const auto* w1 = controlValues (wetGain1, wet1.data(), n);

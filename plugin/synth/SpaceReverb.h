@@ -17,10 +17,10 @@ namespace morvantis
     Two differences. It leaves denormals to the processor's flush-to-zero instead of
     juce::Reverb's add-and-subtract-0.1 trick, which rounds every comb sample to a grid of
     7.5e-9 and so keeps a limit cycle going for ever (-90 dBFS at the largest room):
-    here a tail decays all the way to silence. And it runs several times as fast: every
-    line is longer than the chunks it runs in, so what a chunk reads from a line was
-    written before the chunk; the eight combs of a channel then run side by side as vector
-    lanes, and the all-passes have no recurrence within a chunk at all.
+    here a tail decays all the way to silence. And it runs several times as fast: the eight
+    combs of a channel run side by side, and every all-pass is longer than the chunks it
+    runs in, so what a chunk reads from it was written before the chunk and no sample waits
+    for the one before.
 
     setSampleRate() allocates (message thread); everything else is audio-thread safe.
 */
@@ -30,7 +30,7 @@ public:
     using Parameters = juce::Reverb::Parameters;
 
     static constexpr int numCombs = 8, numAllPasses = AllPassChain::size;
-    static_assert (numCombs == laneCount, "the combs of a channel fill one vector of lanes");
+    static_assert (numCombs == laneCount, "a comb bank holds laneCount combs");
 
     SpaceReverb();
 
@@ -60,10 +60,6 @@ private:
         CombBank combs {};
         AllPassChain allPasses {};
     };
-
-    /** The wet signal of one channel for `input` (already scaled by the input gain). */
-    static void runChannel (Channel& channel, const float* input, float* wet, int numSamples,
-                            const float* damping, const float* feedback) noexcept;
 
     /** Fills the per-sample values of a smoothed control for the next numSamples (or one constant). */
     static const float* controlValues (juce::SmoothedValue<float>& smoother, float* storage, int numSamples) noexcept;

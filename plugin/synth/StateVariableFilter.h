@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/Lanes.h"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -8,21 +10,23 @@ namespace morvantis
 {
 
 /** The three outputs of one sample of the filter. */
+template <typename T>
 struct FilterOutputs
 {
-    float low, band, high;
+    T low, band, high;
 };
 
 /** One sample of the topology-preserving-transform state-variable filter: the equations,
-    written once for every path that runs them (one channel, two side by side, or the lanes
-    of many voices). g = tan(pi fc / fs), gR = g + 1 / Q, h = 1 / (1 + g / Q + g^2); s1 and
+    written once for every path that runs them (one channel, or the lanes of many voices,
+    T = LaneFloats). g = tan(pi fc / fs), gR = g + 1 / Q, h = 1 / (1 + g / Q + g^2); s1 and
     s2 are the channel's two states, which it updates. */
-inline FilterOutputs filterStep (float input, float g, float gR, float h, float& s1, float& s2) noexcept
+template <typename T>
+MORVANTIS_FORMULA FilterOutputs<T> filterStep (T input, T g, T gR, T h, T& s1, T& s2) noexcept
 {
-    const auto high = h * (input - s1 * gR - s2);
-    const auto band = high * g + s1;
+    const T high = h * (input - s1 * gR - s2);
+    const T band = high * g + s1;
     s1 = high * g + band;
-    const auto low = band * g + s2;
+    const T low = band * g + s2;
     s2 = band * g + low;
     return { low, band, high };
 }
@@ -62,7 +66,7 @@ public:
     }
 
     /** The output of this filter's mode. */
-    float select (const FilterOutputs& out) const noexcept
+    float select (const FilterOutputs<float>& out) const noexcept
     {
         return type == Type::lowpass ? out.low : (type == Type::highpass ? out.high : out.band);
     }

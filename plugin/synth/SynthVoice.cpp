@@ -156,8 +156,20 @@ void SynthVoice::readParameters() noexcept
     subLevelSmoother.setTargetValue (readRaw (p.subLevel));
     noiseLevelSmoother.setTargetValue (readRaw (p.noiseLevel));
 
-    osc1RatioSmoother.setTargetValue (tuningRatio (roundedInt (readRaw (p.osc1Octave)), roundedInt (readRaw (p.osc1Semitone)), readRaw (p.osc1Fine)));
-    osc2RatioSmoother.setTargetValue (tuningRatio (roundedInt (readRaw (p.osc2Octave)), roundedInt (readRaw (p.osc2Semitone)), readRaw (p.osc2Fine)));
+    // The powers are worked out again only when what they are made of changes: a render call
+    // comes with every MIDI event, so while the wheel moves there are many.
+    const auto retune = [] (CachedPower& cached, float octave, float semitone, float fine, FrequencySmoother& smoother)
+    {
+        const std::array<float, 3> key { octave, semitone, fine };
+        if (key != cached.key)
+        {
+            cached.key = key;
+            cached.value = tuningRatio (roundedInt (octave), roundedInt (semitone), fine);
+        }
+        smoother.setTargetValue (cached.value);
+    };
+    retune (tuning1, readRaw (p.osc1Octave), readRaw (p.osc1Semitone), readRaw (p.osc1Fine), osc1RatioSmoother);
+    retune (tuning2, readRaw (p.osc2Octave), readRaw (p.osc2Semitone), readRaw (p.osc2Fine), osc2RatioSmoother);
     subRatioSmoother.setTargetValue (readRaw (p.subOctave) < 0.5f ? 0.5 : 0.25);
 
     osc1PulseWidthSmoother.setTargetValue (readRaw (p.osc1PulseWidth));
@@ -169,7 +181,13 @@ void SynthVoice::readParameters() noexcept
     noiseSpreadSmoother.setTargetValue (readRaw (p.noiseSpread));
     cutoffSmoother.setTargetValue (readRaw (p.filterCutoff));
     resonanceSmoother.setTargetValue (readRaw (p.filterResonance));
-    driveSmoother.setTargetValue (juce::Decibels::decibelsToGain (readRaw (p.filterDrive)));
+    const auto driveDb = readRaw (p.filterDrive);
+    if (driveDb != driveGain.key[0])
+    {
+        driveGain.key[0] = driveDb;
+        driveGain.value = juce::Decibels::decibelsToGain (driveDb);
+    }
+    driveSmoother.setTargetValue ((float) driveGain.value);
 
     using FilterType = StateVariableFilter::Type;
     constexpr FilterType filterTypes[] { FilterType::lowpass, FilterType::highpass, FilterType::bandpass };
@@ -352,10 +370,17 @@ void SynthVoice::readControls (Stretch& s, int n) noexcept
 
     const auto tuned = [&] (FrequencySmoother& ratio, double* out) -> ControlValues<double>
     {
-        if (baseHolds && ! ratio.isSmoothing())
+        if (! ratio.isSmoothing())
         {
-            out[0] = tunedFrequency (s.base[0], ratio.getTargetValue());
-            return { out, true };
+            const auto r = ratio.getTargetValue();
+            if (baseHolds)
+            {
+                out[0] = tunedFrequency (s.base[0], r);
+                return { out, true };
+            }
+            for (int i = 0; i < n; ++i)
+                out[i] = tunedFrequency (s.base[i], r);
+            return { out, false };
         }
         for (int i = 0; i < n; ++i)
             out[i] = tunedFrequency (s.base[baseHolds ? 0 : i], ratio.getNextValue());

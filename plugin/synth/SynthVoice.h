@@ -176,6 +176,14 @@ private:
 
     int fadeSamplesLeft = -1, fadeSamplesTotal = 1; // -1: not fading
 
+    /** A value worked out (a power) from parameter values, kept until they change. */
+    struct CachedPower
+    {
+        std::array<float, 3> key { -1.0e30f, -1.0e30f, -1.0e30f };
+        double value = 1.0;
+    };
+    CachedPower tuning1, tuning2, driveGain;
+
     // Passed on only when they change: the envelope works its rates out again each time.
     AmpEnvelope::Parameters appliedEnvelope { -1.0f, -1.0f, -1.0f, -1.0f };
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/Lanes.h"
+
 #include <cmath>
 
 namespace morvantis
@@ -13,7 +15,7 @@ namespace morvantis
 
 /** sin(2 pi y) for 0 <= y <= 0.25: a Taylor polynomial to the 13th power, within 1.5e-7 of
     the value and, near 0, within a few float steps of it relative to its size. */
-inline float sinQuarterTurn (float y) noexcept
+MORVANTIS_FORMULA float sinQuarterTurn (float y) noexcept
 {
     const auto y2 = y * y;
     return y * (6.28318531f + y2 * (-41.3417022f + y2 * (81.6052493f + y2 * (-76.7058597f
@@ -21,7 +23,7 @@ inline float sinQuarterTurn (float y) noexcept
 }
 
 /** sin(2 pi t), within 1.5e-7: folded onto a quarter cycle. */
-inline float sinTurns (float t) noexcept
+MORVANTIS_FORMULA float sinTurns (float t) noexcept
 {
     const auto x = t - 0.5f;                           // sin(2 pi t) = -sin(2 pi x)
     const auto a = std::fabs (x);
@@ -30,14 +32,14 @@ inline float sinTurns (float t) noexcept
 }
 
 /** tan(2 pi t) for 0 <= t < 0.25, as sin / cos on the quarter cycle: within 1e-6 relative. */
-inline float tanTurns (float t) noexcept
+MORVANTIS_FORMULA float tanTurns (float t) noexcept
 {
     return sinQuarterTurn (t) / sinQuarterTurn (0.25f - t);
 }
 
 /** The two-sample polynomial residual that rounds off a unit step at phase 0: the rising
     side just after it, the falling side just before the wrap. */
-inline float blepResidual (float t, float dt, float perIncrement) noexcept
+MORVANTIS_FORMULA float blepResidual (float t, float dt, float perIncrement) noexcept
 {
     const auto x1 = t * perIncrement;
     const auto x2 = (t - 1.0f) * perIncrement;
@@ -46,19 +48,19 @@ inline float blepResidual (float t, float dt, float perIncrement) noexcept
     return dt <= 0.0f ? 0.0f : (t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f));
 }
 
-inline float reciprocalIncrement (float dt) noexcept
+MORVANTIS_FORMULA float reciprocalIncrement (float dt) noexcept
 {
     return dt > 0.0f ? 1.0f / dt : 0.0f;
 }
 
 /** A ramp from -1 to 1 with its step at the wrap rounded off. */
-inline float sawAt (float t, float dt, float perIncrement) noexcept
+MORVANTIS_FORMULA float sawAt (float t, float dt, float perIncrement) noexcept
 {
     return 2.0f * t - 1.0f - blepResidual (t, dt, perIncrement);
 }
 
 /** +1 for the first `duty` of the cycle, -1 after, both steps rounded off. */
-inline float pulseAt (float t, float dt, float perIncrement, float duty) noexcept
+MORVANTIS_FORMULA float pulseAt (float t, float dt, float perIncrement, float duty) noexcept
 {
     const auto naive = t < duty ? 1.0f : -1.0f;
     const auto falling = t - duty < 0.0f ? t - duty + 1.0f : t - duty;
@@ -66,7 +68,7 @@ inline float pulseAt (float t, float dt, float perIncrement, float duty) noexcep
 }
 
 /** -1 at the wrap, +1 half way. */
-inline float triangleAt (float t) noexcept
+MORVANTIS_FORMULA float triangleAt (float t) noexcept
 {
     return 1.0f - 4.0f * std::abs (t - 0.5f);
 }
