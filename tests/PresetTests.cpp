@@ -210,6 +210,7 @@ TEST_P (EveryProgram, SoundsBoundedAndEndsInSilence)
         const auto audio = harness.render (total, chord);
 
         SCOPED_TRACE ("root note " + std::to_string (root));
+        ASSERT_TRUE (harness.finiteBeforeClipper());
         ASSERT_TRUE (allFinite (audio));
         ASSERT_LE (peakAbs (audio), 1.0f);
         EXPECT_EQ (harness.processor.getEngine().getNumActiveVoices(), 0);

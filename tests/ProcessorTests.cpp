@@ -1,6 +1,9 @@
 #include "TestHelpers.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 
 namespace morvantis::test
 {
@@ -194,6 +197,8 @@ TEST (Processor, SoftClipperNeverExceedsFullScale)
         chord.push_back (noteOn (0, note, 127));
     const auto out = harness.render (48000, chord);
 
+    EXPECT_TRUE (harness.finiteBeforeClipper());
+    EXPECT_GT (harness.peakBeforeClipper(), 1.0f) << "the case never drives the clipper";
     EXPECT_TRUE (allFinite (out));
     EXPECT_LE (peakAbs (out), 1.0f);
     EXPECT_GT (peakAbs (out), 0.9f);
@@ -250,6 +255,7 @@ TEST (Processor, MonoAndStereoOutputs)
     mono.set ("osc1Unison", 4);
     const auto monoOut = mono.render (24000, { noteOn (0, 60) });
     EXPECT_EQ (mono.processor.getTotalNumOutputChannels(), 1);
+    EXPECT_TRUE (mono.finiteBeforeClipper());
     EXPECT_TRUE (allFinite (monoOut));
     EXPECT_GT (rmsDb (monoOut, 0, 4800, 19200), -40.0f);
 
@@ -282,6 +288,130 @@ TEST (Processor, ZeroSampleBlockStillAppliesItsMidi)
 
     harness.processor.releaseResources();
     EXPECT_EQ (harness.processor.getEngine().getNumActiveVoices(), 0);
+}
+
+// A number that is not finite anywhere upstream of the output (a voice's filter, the DC
+// blocker, the reverb) must not reach the speakers as the clipper would make it (+1: full-scale
+// DC). That block comes out silent, the state that carried it is cleared, and the sound goes on.
+TEST (Processor, ANumberThatIsNotFiniteIsSilencedAndClearedWhereItLives)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* where;
+        std::function<void (MorvantisSynthAudioProcessor&)> inject;
+        bool noteGoesOn; // a voice that carried it is stopped; the DC blocker and reverb are only cleared
+    };
+    const Case cases[] {
+        { "a voice's filter", [nan] (auto& p) { p.getEngine().getVoice (0).getFilter().stateOne (0) = nan; }, false },
+        { "the DC blocker", [nan] (auto& p)
+          {
+              juce::AudioBuffer<float> poison (2, 1);
+              poison.setSample (0, 0, nan);
+              poison.setSample (1, 0, 0.0f);
+              p.getDcBlocker().process (poison);
+          }, true },
+        { "the reverb", [] (auto& p)
+          {
+              // Long enough to reach every line's output.
+              juce::AudioBuffer<float> poison (2, 2048);
+              poison.clear();
+              poison.setSample (0, 0, std::numeric_limits<float>::infinity());
+              p.getReverb().processStereo (poison.getWritePointer (0), poison.getWritePointer (1), 2048);
+          }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        ProcessorHarness harness (48000.0, 512);
+        harness.set ("reverbMix", 0.3f);
+        harness.render (24000, { noteOn (0, 57) });
+        ASSERT_TRUE (harness.finiteBeforeClipper());
+
+        c.inject (harness.processor);
+        const auto faulty = harness.render (512);
+        EXPECT_FALSE (harness.processor.getLastLevelBeforeClipper().finite);
+        EXPECT_EQ (harness.processor.getNumBlocksSilencedByFaults(), 1);
+        EXPECT_TRUE (isSilent (faulty, 0, 512, 0.0f)) << "the faulty block must come out as silence, not as the clipper's +-1";
+
+        const auto after = harness.render (24000);
+        EXPECT_EQ (harness.processor.getNumBlocksSilencedByFaults(), 1) << "the fault stayed";
+        EXPECT_TRUE (harness.processor.getLastLevelBeforeClipper().finite);
+        EXPECT_TRUE (allFinite (after));
+        if (c.noteGoesOn)
+            EXPECT_GT (rmsDb (after, 0, 12000, 12000), -40.0f) << "the note was lost with the fault";
+        else
+            EXPECT_EQ (harness.processor.getEngine().getNumActiveVoices(), 0);
+    }
+}
+
+// Hosts may prepare again without releasing first, while notes sound (JUCE allows it). For
+// the rate and block size it already has, nothing changes: a glide, the filters, the reverb
+// and the DC blocker go on as they were.
+TEST (Processor, PreparingAgainForWhatItHasChangesNothing)
+{
+    const auto play = [] (bool prepareAgain)
+    {
+        ProcessorHarness harness (48000.0, 256);
+        harness.set ("glide", 0.4f);
+        harness.set ("reverbMix", 0.4f);
+        std::vector<TimedEvent> events;
+        for (int i = 0; i < 16; ++i)
+            events.push_back (noteOn (i * 100, 40 + i));
+        events.push_back (noteOn (6000, 76)); // takes a sounding voice: it glides
+        auto first = harness.render (9000, events);
+        if (prepareAgain)
+            harness.prepareAgain();
+        return harness.render (24000);
+    };
+
+    const auto steady = play (false), prepared = play (true);
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (std::memcmp (steady.getReadPointer (channel), prepared.getReadPointer (channel), sizeof (float) * 24000), 0)
+            << "channel " << channel;
+}
+
+// At a new rate the notes end with a short fade, not a cut.
+TEST (Processor, PreparingForANewRateFadesTheNotesOut)
+{
+    ProcessorHarness harness (48000.0, 256);
+    harness.set ("reverbMix", 0.0f);
+    harness.set ("osc1Wave", 0.0f);
+    const auto before = harness.render (24000, { noteOn (0, 69), noteOn (0, 76) });
+    const auto stepBefore = largestStep (before, 12000, 12000);
+
+    harness.sampleRate = 96000.0;
+    harness.processor.setRateAndBufferSizeDetails (96000.0, 256);
+    harness.prepareAgain();
+    const auto after = harness.render (4800);
+
+    EXPECT_EQ (harness.processor.getEngine().getNumActiveVoices(), 0);
+    EXPECT_GT (after.getMagnitude (0, 0, 48), 0.01f) << "the notes were cut, not faded";
+    EXPECT_LE (largestStep (after, 0, 4800), stepBefore) << "the fade is sharper than the notes themselves";
+    EXPECT_LT (after.getMagnitude (960, 3840), 1.0e-3f) << "still sounding 10 ms on"; // the DC blocker's own tail
+}
+
+// A fresh instance on a track costs next to nothing from its first block: its reverb starts at
+// rest, and once notes have ended and their tails settled, the DC blocker rests too.
+TEST (Processor, AFreshInstanceStartsAtRestAndComesBackToRest)
+{
+    ProcessorHarness harness (48000.0, 512);
+    EXPECT_TRUE (harness.processor.isIdle()) << "the reverb runs before anything was played";
+    EXPECT_TRUE (isSilent (harness.render (4800), 0, 4800, 0.0f));
+    EXPECT_TRUE (harness.processor.isIdle());
+    EXPECT_TRUE (harness.processor.getDcBlocker().isSettled());
+
+    harness.render (4800, { noteOn (0, 60), noteOff (2400, 60) });
+    EXPECT_FALSE (harness.processor.isIdle());
+    EXPECT_FALSE (harness.processor.getDcBlocker().isSettled());
+
+    // The release (2.4 s), the reverb's tail and the DC blocker's own, all far below hearing.
+    for (int second = 0; second < 60 && ! (harness.processor.isIdle() && harness.processor.getDcBlocker().isSettled()); ++second)
+        harness.render (48000);
+    EXPECT_TRUE (harness.processor.isIdle());
+    EXPECT_TRUE (harness.processor.getDcBlocker().isSettled());
+    EXPECT_TRUE (isSilent (harness.render (4800), 0, 4800, 0.0f));
 }
 
 } // namespace morvantis::test

@@ -134,9 +134,12 @@ TEST (RealTime, RandomMidiAndAutomationStayFiniteBoundedAndEndSilent)
                 automateRandomly (processor, random);
 
             processor.processBlock (buffer, midi);
+            ASSERT_TRUE (processor.getLastLevelBeforeClipper().finite) << "block " << block;
             ASSERT_TRUE (allFinite (buffer)) << "block " << block;
             ASSERT_LE (peakAbs (buffer), 1.0f) << "block " << block;
         }
+
+        EXPECT_EQ (processor.getNumBlocksSilencedByFaults(), 0);
 
         // All notes off everywhere, pedals up, then the longest release: nothing may hang on.
         midi.clear();

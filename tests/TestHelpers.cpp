@@ -85,6 +85,9 @@ juce::AudioBuffer<float> ProcessorHarness::render (int numSamples, const std::ve
                 midi.addEvent (event.message, event.sample - start);
 
         processor.processBlock (block, midi);
+        const auto level = processor.getLastLevelBeforeClipper();
+        allFiniteBeforeClipper = allFiniteBeforeClipper && level.finite;
+        loudestBeforeClipper = std::max (loudestBeforeClipper, level.peak);
 
         for (int channel = 0; channel < numChannels; ++channel)
             output.copyFrom (channel, start, block, channel, 0, length);

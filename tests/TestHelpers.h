@@ -38,6 +38,12 @@ public:
     /** Renders numSamples in blocks, the events applied at their own samples. */
     juce::AudioBuffer<float> render (int numSamples, const std::vector<TimedEvent>& events = {});
 
+    /** Over everything rendered so far: whether every block reached the output's clipper as
+        finite numbers (the clipper itself maps anything, NaN included, into +-1, so the
+        output alone cannot tell), and the loudest sample it was given. */
+    bool finiteBeforeClipper() const { return allFiniteBeforeClipper && processor.getNumBlocksSilencedByFaults() == 0; }
+    float peakBeforeClipper() const { return loudestBeforeClipper; }
+
     MorvantisSynthAudioProcessor processor;
     double sampleRate;
     int blockSize;
@@ -45,6 +51,8 @@ public:
 
 private:
     int64_t samplesRendered = 0;
+    bool allFiniteBeforeClipper = true;
+    float loudestBeforeClipper = 0.0f;
 };
 
 /** Every parameter's raw value, in host order. */

@@ -174,7 +174,7 @@ TEST (Threads, RenderingBesideProgramChangesStateRestoresAndReaders)
                 default: break;
             }
             processor.processBlock (buffer, midi);
-            if (! allFinite (buffer) || peakAbs (buffer) > 1.0f)
+            if (! processor.getLastLevelBeforeClipper().finite || ! allFinite (buffer) || peakAbs (buffer) > 1.0f)
                 ++badBlocks;
             ++blocksRendered;
         }

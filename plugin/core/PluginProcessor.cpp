@@ -7,6 +7,7 @@
 #include "synth/SoundKernels.h"
 
 #include <cmath>
+#include <limits>
 
 namespace morvantis
 {
@@ -169,6 +170,7 @@ BlockLevel MorvantisSynthAudioProcessor::applyOutputStage (juce::AudioBuffer<flo
 void MorvantisSynthAudioProcessor::silenceFault (juce::AudioBuffer<float>& buffer) noexcept
 {
     blocksSilencedByFaults.fetch_add (1, std::memory_order_relaxed);
+    lastLevelBeforeClipper = { std::numeric_limits<float>::infinity(), false };
 
     engine.silenceVoicesWithNonFiniteState();
     if (! dcBlocker.hasFiniteState())

@@ -45,6 +45,7 @@ void FilterLanes::add (StateVariableFilter& filter, int channel, const float* in
 
 void FilterLanes::process (int numSamples) noexcept
 {
+    jassert (numSamples <= stretchLength);
     if (numChannels > 0)
         soundKernels().filterLanes (jobs.data(), numChannels, numSamples);
     numChannels = 0;
