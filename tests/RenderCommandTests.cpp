@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "fuzz/MidiFileCheck.h"
 
 #include "render/RenderCommand.h"
 
@@ -311,6 +312,21 @@ TEST_F (RenderCommand, BadInputIsOneClearErrorAndLeavesNoFile)
     // Nothing but the inputs is left in the folder: no partial files.
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 3);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
+}
+
+// The MIDI file fuzzer's seeds and past findings, held to the fuzzer's own rules.
+TEST (MidiFileReading, EverySeedAndFindingOfTheFuzzerReadsAsTheFileSays)
+{
+    const auto corpus = juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("midi-file");
+    const auto files = corpus.findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (files.isEmpty());
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        EXPECT_EQ (fuzz::checkMidiFileReading (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize()), "");
+    }
 }
 
 } // namespace morvantis::test

@@ -21,7 +21,7 @@ struct FilterOutputs
     T = LaneFloats). g = tan(pi fc / fs), gR = g + 1 / Q, h = 1 / (1 + g / Q + g^2); s1 and
     s2 are the channel's two states, which it updates. */
 template <typename T>
-MORVANTIS_FORMULA FilterOutputs<T> filterStep (T input, T g, T gR, T h, T& s1, T& s2) noexcept
+MORVANTIS_FORMULA FilterOutputs<T> filterStep (const T& input, const T& g, const T& gR, const T& h, T& s1, T& s2) noexcept
 {
     const T high = h * (input - s1 * gR - s2);
     const T band = high * g + s1;
@@ -70,9 +70,6 @@ public:
     {
         return type == Type::lowpass ? out.low : (type == Type::highpass ? out.high : out.band);
     }
-
-    /** Filters numSamples in place with the coefficients as they are; right may be null. */
-    void processBlock (float* left, float* right, int numSamples) noexcept;
 
     /** What FilterLanes needs to run this filter's channels beside others'. */
     float getG() const noexcept { return g; }

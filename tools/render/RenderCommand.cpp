@@ -466,23 +466,29 @@ bool readMidiFileData (const void* data, size_t size, double maxLengthSeconds,
         return false;
     }
 
-    // One merge of all tracks, stable so same-time events keep their track order:
-    // JUCE's merge sorts again after every track.
-    const TempoMap tempo (file, timeFormat);
+    // One merge of all tracks, in tick order, stable so same-tick events keep their track order
+    // (JUCE's merge sorts again after every track). Ticks, not seconds: two ticks the tempo makes
+    // too close to tell apart in seconds still keep their order.
     std::vector<juce::MidiMessage> merged;
     for (int track = 0; track < file.getNumTracks(); ++track)
         for (const auto* event : *file.getTrack (track))
-            merged.push_back (event->message.withTimeStamp (tempo.secondsAt (event->message.getTimeStamp())));
+            merged.push_back (event->message);
     std::stable_sort (merged.begin(), merged.end(), [] (auto& a, auto& b) { return a.getTimeStamp() < b.getTimeStamp(); });
 
-    for (const auto& message : merged)
+    const TempoMap tempo (file, timeFormat);
+    auto previous = 0.0;
+    for (auto& message : merged)
     {
-        const auto time = message.getTimeStamp();
+        const auto time = tempo.secondsAt (message.getTimeStamp());
         if (! std::isfinite (time) || time < 0.0)
         {
             error = "malformed MIDI file (bad event time)";
             return false;
         }
+        // Where a tempo change falls between two events, rounding could put the later one a
+        // hair before the earlier.
+        previous = std::max (previous, time);
+        message.setTimeStamp (previous);
     }
 
     const auto length = merged.empty() ? 0.0 : merged.back().getTimeStamp();
