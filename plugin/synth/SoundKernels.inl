@@ -10,6 +10,8 @@
 
 namespace morvantis::kernels::MORVANTIS_KERNEL_PATH
 {
+namespace // reached only through the set below
+{
 
 void addOscillatorCopy (const OscillatorCopyJob& copy, float* left, float* right, int numSamples)
 {
@@ -392,6 +394,7 @@ BlockLevel measure (const float* samples, int numSamples)
     return levelOf (samples, numSamples);
 }
 
+} // namespace
 } // namespace morvantis::kernels::MORVANTIS_KERNEL_PATH
 
 namespace morvantis::kernels
