@@ -46,16 +46,20 @@ JpegFacts readJpeg (const unsigned char* data, int size)
     }
     return facts;
 }
-} // namespace
 
-TEST (CoreAssets, ShippedMeshIsAcceptedAndWellFormed)
+/** The reach of a mesh from its centre. */
+struct Reach
 {
-    const auto* data = MorvantisAssets::CosmicCoreMesh_bin;
-    const auto size = (size_t) MorvantisAssets::CosmicCoreMesh_binSize;
+    float nearest = 10.0f, farthest = 0.0f;
+};
+
+/** The checks a mesh must pass to be drawn as the core. */
+void checkMesh (const char* data, size_t size, uint32_t minimumVertices, int minimumTriangles, Reach& reach)
+{
     const auto header = readCoreMeshHeader (data, size);
     ASSERT_TRUE (header.has_value());
-    EXPECT_GT (header->vertexCount, 150000u);
-    EXPECT_GT (header->indexCount / 3, 300000);
+    EXPECT_GT (header->vertexCount, minimumVertices);
+    EXPECT_GT (header->indexCount / 3, minimumTriangles);
     ASSERT_EQ (header->indexCount % 3, 0);
 
     std::vector<Vertex> vertices (header->vertexCount);
@@ -64,7 +68,7 @@ TEST (CoreAssets, ShippedMeshIsAcceptedAndWellFormed)
     std::memcpy (indices.data(), data + 12 + vertices.size() * sizeof (Vertex), indices.size() * 4);
 
     double centre[3] {};
-    float nearest = 10.0f, farthest = 0.0f;
+    auto& [nearest, farthest] = reach;
     for (const auto& v : vertices)
     {
         const auto distance = std::hypot (v.position[0], v.position[1], v.position[2]);
@@ -113,6 +117,33 @@ TEST (CoreAssets, ShippedMeshIsAcceptedAndWellFormed)
     // +y is up: the top pole sits at the highest point of the mesh's axis.
     EXPECT_GT (vertices.front().position[1], 0.5f);
 }
+} // namespace
+
+// Both meshes, the full one and the light one drawn where OpenGL runs in software, are the
+// same crystal and must pass the same checks.
+TEST (CoreAssets, ShippedMeshesAreAcceptedAndWellFormed)
+{
+    struct Mesh
+    {
+        const char* name;
+        const char* data;
+        int size;
+        uint32_t minimumVertices;
+        int minimumTriangles;
+    };
+    std::vector<Reach> reaches;
+    for (const auto& mesh : { Mesh { "full", MorvantisAssets::CosmicCoreMesh_bin, MorvantisAssets::CosmicCoreMesh_binSize, 150000u, 300000 },
+                              Mesh { "light", MorvantisAssets::CosmicCoreMeshLight_bin, MorvantisAssets::CosmicCoreMeshLight_binSize, 5000u, 10000 } })
+    {
+        SCOPED_TRACE (mesh.name);
+        checkMesh (mesh.data, (size_t) mesh.size, mesh.minimumVertices, mesh.minimumTriangles, reaches.emplace_back());
+    }
+
+    // The same crystal: the light mesh reaches as near and as far as the full one.
+    ASSERT_EQ (reaches.size(), 2u);
+    EXPECT_NEAR (reaches[1].nearest, reaches[0].nearest, 0.03f * reaches[0].nearest);
+    EXPECT_NEAR (reaches[1].farthest, reaches[0].farthest, 0.03f * reaches[0].farthest);
+}
 
 TEST (CoreAssets, TexturesAreSquareBaselineJpegs)
 {
@@ -156,10 +187,11 @@ TEST (CoreAssets, ResourceLookups)
     EXPECT_STREQ (MorvantisAssets::getNamedResourceOriginalFilename ("CosmicCoreMesh_bin"), "CosmicCoreMesh.bin");
     EXPECT_EQ (MorvantisAssets::getNamedResourceOriginalFilename ("CosmicCoreMesh.bin"), nullptr);
 
-    ASSERT_EQ (MorvantisAssets::namedResourceListSize, 3);
+    ASSERT_EQ (MorvantisAssets::namedResourceListSize, 4);
     EXPECT_STREQ (MorvantisAssets::namedResourceList[0], "CosmicCoreMesh_bin");
-    EXPECT_STREQ (MorvantisAssets::namedResourceList[1], "CosmicCoreBaseColor_jpg");
-    EXPECT_STREQ (MorvantisAssets::namedResourceList[2], "CosmicCoreEmissive_jpg");
+    EXPECT_STREQ (MorvantisAssets::namedResourceList[1], "CosmicCoreMeshLight_bin");
+    EXPECT_STREQ (MorvantisAssets::namedResourceList[2], "CosmicCoreBaseColor_jpg");
+    EXPECT_STREQ (MorvantisAssets::namedResourceList[3], "CosmicCoreEmissive_jpg");
 }
 
 TEST (CoreMeshFormat, RejectsMeshesThatDoNotFitTheirData)

@@ -2,9 +2,12 @@
 
 #include "editor/CoreAnimation.h"
 #include "editor/CoreMeshFormat.h"
+#include "editor/EditorPreferences.h"
 #include "editor/OpenGLSupport.h"
 
 #include "MorvantisAssets.h"
+
+#include <iostream>
 
 namespace morvantis
 {
@@ -41,9 +44,20 @@ const char* const GlbCosmicCore::fragmentShaderSource =
 GlbCosmicCore::Art GlbCosmicCore::Art::embedded()
 {
     return { MorvantisAssets::CosmicCoreMesh_bin, (size_t) MorvantisAssets::CosmicCoreMesh_binSize,
+             MorvantisAssets::CosmicCoreMeshLight_bin, (size_t) MorvantisAssets::CosmicCoreMeshLight_binSize,
              MorvantisAssets::CosmicCoreBaseColor_jpg, (size_t) MorvantisAssets::CosmicCoreBaseColor_jpgSize,
              MorvantisAssets::CosmicCoreEmissive_jpg, (size_t) MorvantisAssets::CosmicCoreEmissive_jpgSize,
              vertexShaderSource, fragmentShaderSource };
+}
+
+GlbCosmicCore::Quality GlbCosmicCore::Quality::forRenderer (bool software) noexcept
+{
+    // In software the light mesh without multisampling costs a few milliseconds a frame
+    // (see the GUI benchmarks); 20 frames a second keep the turning smooth and leave the
+    // processor to the music.
+    if (software)
+        return { false, true, 20 };
+    return { true, false, 30 };
 }
 
 GlbCosmicCore::GlbCosmicCore (juce::AudioProcessorValueTreeState& state)
@@ -52,7 +66,13 @@ GlbCosmicCore::GlbCosmicCore (juce::AudioProcessorValueTreeState& state)
 }
 
 GlbCosmicCore::GlbCosmicCore (juce::AudioProcessorValueTreeState& state, Art artToDraw)
+    : GlbCosmicCore (state, std::move (artToDraw), Quality::forRenderer (isSoftwareOpenGLRenderer()))
+{
+}
+
+GlbCosmicCore::GlbCosmicCore (juce::AudioProcessorValueTreeState& state, Art artToDraw, Quality qualityToDraw)
     : art (std::move (artToDraw)),
+      quality (qualityToDraw),
       oscillator1Level (state.getRawParameterValue ("osc1Level")),
       oscillator2Level (state.getRawParameterValue ("osc2Level")),
       filterCutoff (state.getRawParameterValue ("filterCutoff"))
@@ -60,7 +80,10 @@ GlbCosmicCore::GlbCosmicCore (juce::AudioProcessorValueTreeState& state, Art art
     jassert (oscillator1Level != nullptr && oscillator2Level != nullptr && filterCutoff != nullptr);
 
     setOpaque (true);
-    setTooltip ("Oscillator levels energise the aura; filter cutoff controls levitation speed.");
+    setTooltip ("Oscillator levels energise the aura; filter cutoff controls levitation speed. Right-click for motion.");
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
+    reducedMotion = EditorPreferences::load().reduceMotion;
 
     // Without a 3.2 core context the view stays a plain component painted in its
     // background colour: a context JUCE cannot create crashes its render thread.
@@ -69,17 +92,110 @@ GlbCosmicCore::GlbCosmicCore (juce::AudioProcessorValueTreeState& state, Art art
 
     context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
     context.setComponentPaintingEnabled (false);
-    context.setMultisamplingEnabled (true);
+    context.setMultisamplingEnabled (quality.multisampling);
     context.setRenderer (this);
     context.attachTo (*this);
-    context.setContinuousRepainting (true);
+    context.setContinuousRepainting (false);
     usingOpenGL = true;
+    startTimerHz (quality.framesPerSecond);
 }
 
 GlbCosmicCore::~GlbCosmicCore()
 {
+    stopTimer();
     // Closing runs on the GL thread now, while every member it releases still exists.
     context.detach();
+}
+
+bool GlbCosmicCore::canBeSeen() const
+{
+    // isShowing() covers a hidden view or window and a window minimised by its window manager.
+    return isShowing() && getWidth() > 0 && getHeight() > 0;
+}
+
+std::array<float, 3> GlbCosmicCore::shownParameters() const noexcept
+{
+    return { oscillator1Level->load (std::memory_order_relaxed), oscillator2Level->load (std::memory_order_relaxed),
+             filterCutoff->load (std::memory_order_relaxed) };
+}
+
+void GlbCosmicCore::timerCallback()
+{
+    if (! canBeSeen())
+        return;
+
+    // Still: a frame only for something new to show (until the first one shows the core).
+    if (reducedMotion.load() && ready.load())
+    {
+        const auto parameters = shownParameters();
+        const auto size = viewSize.load();
+        if (parameters == requestedParameters && size == requestedSize)
+            return;
+        requestedParameters = parameters;
+        requestedSize = size;
+    }
+    context.triggerRepaint();
+}
+
+void GlbCosmicCore::setReducedMotion (bool shouldReduce)
+{
+    reducedMotion = shouldReduce;
+    requestedParameters = { -1.0f, -1.0f, -1.0f };
+
+    auto preferences = EditorPreferences::load();
+    preferences.reduceMotion = shouldReduce;
+    juce::String error;
+    if (! preferences.save (error))
+        std::cerr << "Morvantis Synth: the editor's preferences were not saved: " << error << std::endl;
+}
+
+void GlbCosmicCore::showMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem ("Reduce motion", true, isMotionReduced(), [safe = juce::Component::SafePointer<GlbCosmicCore> (this)]
+    {
+        if (safe != nullptr)
+            safe->setReducedMotion (! safe->isMotionReduced());
+    });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
+void GlbCosmicCore::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        showMenu();
+}
+
+bool GlbCosmicCore::keyPressed (const juce::KeyPress& key)
+{
+    // The keyboard's way to the context menu.
+    if (key == juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0) || key.getKeyCode() == 0xff67)
+    {
+        showMenu();
+        return true;
+    }
+    return false;
+}
+
+double GlbCosmicCore::measureFrameMilliseconds (int frames)
+{
+    if (! usingOpenGL)
+        return 0.0;
+
+    double milliseconds = 0.0;
+    context.executeOnGLThread ([this, frames, &milliseconds] (juce::OpenGLContext&)
+    {
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        glFinish();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        for (int i = 0; i < frames; ++i)
+        {
+            renderOpenGL();
+            glFinish();
+        }
+        milliseconds = (juce::Time::getMillisecondCounterHiRes() - start) / juce::jmax (1, frames);
+    }, true);
+    return milliseconds;
 }
 
 void GlbCosmicCore::resized()
@@ -172,12 +288,15 @@ bool GlbCosmicCore::createShader()
 
 bool GlbCosmicCore::loadModel()
 {
-    const auto header = readCoreMeshHeader (art.mesh, art.meshSize);
+    const auto light = quality.lightMesh && art.lightMesh != nullptr;
+    const auto* mesh = light ? art.lightMesh : art.mesh;
+    const auto meshSize = light ? art.lightMeshSize : art.meshSize;
+    const auto header = readCoreMeshHeader (mesh, meshSize);
     if (! header)
         return false;
 
     indexCount = header->indexCount;
-    const auto* vertices = static_cast<const char*> (art.mesh) + CoreMeshHeader::headerSize;
+    const auto* vertices = static_cast<const char*> (mesh) + CoreMeshHeader::headerSize;
     const auto vertexBytes = (GLsizeiptr) (CoreMeshHeader::vertexStride * header->vertexCount);
 
     glGenBuffers (1, &vertexBuffer);
@@ -246,10 +365,16 @@ void GlbCosmicCore::renderOpenGL()
     glEnable (GL_DEPTH_TEST);
     glEnable (GL_BLEND);
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable (GL_CULL_FACE);
 
+    // The crystal is closed and wound counter-clockwise seen from outside: its back faces are
+    // always behind its front ones, so culling them changes no pixel and halves the shading.
+    glEnable (GL_CULL_FACE);
+    glCullFace (GL_BACK);
+    glFrontFace (GL_CCW);
+
+    // Still, the core keeps its place; moving again, it goes on from there.
     const auto time = now();
-    const auto dt = coreAnimation::timeStep (time, lastFrameTime);
+    const auto dt = reducedMotion.load() ? 0.0 : coreAnimation::timeStep (time, lastFrameTime);
     lastFrameTime = time;
 
     const auto step = (float) dt * 6.2831855f * coreAnimation::turnsPerSecond (filterCutoff->load (std::memory_order_relaxed));
@@ -259,6 +384,7 @@ void GlbCosmicCore::renderOpenGL()
     const auto energy = coreAnimation::energy (oscillator1Level->load(), oscillator2Level->load());
     const auto projection = coreAnimation::projection (width, height);
     const auto view = coreAnimation::view (rotationAngle, levitationPhase);
+    shownRotation = rotationAngle;
 
     shader->use();
     projectionUniform->setMatrix4 (projection.data(), 1, false);

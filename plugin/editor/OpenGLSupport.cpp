@@ -8,12 +8,20 @@
 #endif
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 namespace morvantis
 {
 namespace
 {
+struct Probe
+{
+    bool coreContext = false;
+    std::string renderer;
+};
+
 #if defined(__linux__)
 std::atomic<bool> probeFailedWithXError { false };
 
@@ -23,14 +31,47 @@ int noteXError (Display*, XErrorEvent*)
     return 0;
 }
 
-/** Creates (and drops) a 3.2 core context on a private connection to the display. */
-bool probeCoreContext()
+/** The renderer's name, the context made current on a small window that is never mapped. */
+std::string rendererOf (Display* display, GLXFBConfig config, GLXContext context)
 {
+    std::string name;
+    auto* visual = glXGetVisualFromFBConfig (display, config);
+    if (visual == nullptr)
+        return name;
+
+    const auto root = RootWindow (display, visual->screen);
+    XSetWindowAttributes attributes {};
+    attributes.colormap = XCreateColormap (display, root, visual->visual, AllocNone);
+    const auto window = XCreateWindow (display, root, 0, 0, 4, 4, 0, visual->depth, InputOutput, visual->visual,
+                                       CWColormap, &attributes);
+
+    probeFailedWithXError = false;
+    XSync (display, False);
+    const auto previousHandler = XSetErrorHandler (noteXError);
+    if (glXMakeContextCurrent (display, window, window, context) && ! probeFailedWithXError)
+    {
+        if (const auto* renderer = reinterpret_cast<const char*> (glGetString (GL_RENDERER)))
+            name = renderer;
+        glXMakeContextCurrent (display, None, None, nullptr);
+    }
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
+
+    XDestroyWindow (display, window);
+    XFreeColormap (display, attributes.colormap);
+    XFree (visual);
+    return name;
+}
+
+/** Creates (and drops) a 3.2 core context on a private connection to the display, and asks
+    it, current on a small window that is never shown, which renderer it draws with. */
+Probe probeCoreContext()
+{
+    Probe probe;
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
-        return false;
+        return probe;
 
-    auto supported = false;
     int errorBase = 0, eventBase = 0, major = 0, minor = 0;
 
     if (glXQueryExtension (display, &errorBase, &eventBase) && glXQueryVersion (display, &major, &minor)
@@ -59,7 +100,9 @@ bool probeCoreContext()
             XSync (display, False);
             XSetErrorHandler (previousHandler);
 
-            supported = context != nullptr && ! probeFailedWithXError;
+            probe.coreContext = context != nullptr && ! probeFailedWithXError;
+            if (probe.coreContext)
+                probe.renderer = rendererOf (display, configs[0], context);
             if (context != nullptr)
                 glXDestroyContext (display, context);
         }
@@ -69,20 +112,45 @@ bool probeCoreContext()
     }
 
     XCloseDisplay (display);
-    return supported;
+    return probe;
 }
 #else
-// macOS always has a 3.2 core profile; elsewhere JUCE's context reports its own failures.
-bool probeCoreContext() { return true; }
+// macOS always has a 3.2 core profile, drawn by the GPU; elsewhere JUCE's context reports its
+// own failures.
+Probe probeCoreContext() { return { true, {} }; }
 #endif
+
+const Probe& probed()
+{
+    static std::once_flag asked;
+    static Probe answer;
+    std::call_once (asked, [] { answer = probeCoreContext(); });
+    return answer;
+}
 } // namespace
 
 bool canCreateCoreOpenGLContext()
 {
-    static std::once_flag asked;
-    static bool answer = false;
-    std::call_once (asked, [] { answer = probeCoreContext(); });
-    return answer;
+    return probed().coreContext;
+}
+
+bool isSoftwareOpenGLRenderer()
+{
+    return isSoftwareRendererName (probed().renderer.c_str());
+}
+
+const char* openGLRendererName()
+{
+    return probed().renderer.c_str();
+}
+
+bool isSoftwareRendererName (const char* name)
+{
+    for (const auto* software : { "llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR", "lavapipe",
+                                  "Microsoft Basic Render", "Apple Software Renderer" })
+        if (std::strstr (name, software) != nullptr)
+            return true;
+    return false;
 }
 
 } // namespace morvantis

@@ -11,4 +11,16 @@ namespace morvantis
 */
 bool canCreateCoreOpenGLContext();
 
+/** Whether the OpenGL that context would get draws in software (Mesa's llvmpipe or softpipe,
+    and the like: a virtual machine, a remote desktop, a laptop without its GPU's driver).
+    There every triangle costs the processor, so the core view draws less. Asked with the
+    question above, and as cheap after it. */
+bool isSoftwareOpenGLRenderer();
+
+/** The renderer's name as OpenGL gives it (GL_RENDERER), or empty without a context. */
+const char* openGLRendererName();
+
+/** Whether a renderer of this name draws in software. */
+bool isSoftwareRendererName (const char* name);
+
 } // namespace morvantis

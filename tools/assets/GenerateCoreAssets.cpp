@@ -1,6 +1,6 @@
-// Writes the art of the editor's 3D core: a faceted crystal (CSM4 mesh) with a
-// base-colour and an emissive texture. Deterministic: the same build writes the
-// same three files, which are committed under plugin/assets/.
+// Writes the art of the editor's 3D core: a faceted crystal (CSM4 mesh, full and light) with a
+// base-colour and an emissive texture. Deterministic: the same build writes the same four
+// files, which are committed under plugin/assets/.
 //
 //   morvantis-core-assets plugin/assets installer/resources/MorvantisSynth.png
 // (the third file is the installer's icon, cut from the same art)
@@ -18,9 +18,19 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 constexpr int numFacets = 56;
-constexpr int rings = 330;    // latitude bands, pole to pole
-constexpr int segments = 512; // longitude steps
 constexpr int textureSize = 2048;
+
+/** How finely the surface is cut into triangles: latitude bands pole to pole, longitude steps. */
+struct Resolution
+{
+    int rings, segments;
+};
+
+// The full mesh, for GPUs; and the same surface cut coarser, for OpenGL drawn in software,
+// where every triangle costs the processor: 12,600 triangles, about one in 27. At the sizes
+// the editor shows the core (under 450 pixels across) its facets, edges and glow read the
+// same, and fewer triangles no longer make a frame cheaper: shading the pixels is the rest.
+constexpr Resolution fullResolution { 330, 512 }, lightResolution { 64, 100 };
 
 struct Vec3
 {
@@ -115,8 +125,9 @@ Vec3 directionFor (double u, double v)
     return { std::sin (theta) * std::cos (phi), std::cos (theta), std::sin (theta) * std::sin (phi) };
 }
 
-void writeMesh (const Crystal& crystal, const juce::File& file)
+void writeMesh (const Crystal& crystal, Resolution resolution, const juce::File& file)
 {
+    const auto rings = resolution.rings, segments = resolution.segments;
     struct Vertex { Vec3 position, normal; double u, v; };
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
@@ -339,7 +350,8 @@ int main (int argc, char** argv)
     }
 
     const Crystal crystal;
-    writeMesh (crystal, folder.getChildFile ("CosmicCoreMesh.bin"));
+    writeMesh (crystal, fullResolution, folder.getChildFile ("CosmicCoreMesh.bin"));
+    writeMesh (crystal, lightResolution, folder.getChildFile ("CosmicCoreMeshLight.bin"));
     writeTextures (crystal, folder.getChildFile ("CosmicCoreBaseColor.jpg"), folder.getChildFile ("CosmicCoreEmissive.jpg"),
                    juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
     return 0;
