@@ -71,8 +71,9 @@ install(CODE "
     endforeach()
 ")
 
-# Libraries JUCE loads with dlopen, which dpkg-shlibdeps cannot see: the first is needed for
-# any window at all, the others give cursors, several screens and JACK where they exist.
+# Libraries loaded with dlopen, which dpkg-shlibdeps cannot see: the first is needed for any
+# window at all, the others give cursors and several screens (JUCE loads them), and JACK (the
+# Standalone app loads it: jackd2's library, or jack1's, or PipeWire's JACK).
 function(morvantis_packages_providing out_var)
     set(packages)
     foreach(soname ${ARGN})
@@ -91,7 +92,10 @@ function(morvantis_packages_providing out_var)
 endfunction()
 morvantis_packages_providing(opened_at_run_time libXext.so.6)
 morvantis_packages_providing(recommended libXcursor.so.1 libXinerama.so.1 libXrandr.so.2 libXrender.so.1)
-morvantis_packages_providing(suggested libjack.so.0)
+morvantis_packages_providing(jack_library libjack.so.0)
+if(jack_library)
+    string(APPEND recommended ", ${jack_library} | libjack0 | pipewire-jack")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${MORVANTIS_PACKAGE_NAME})
@@ -120,7 +124,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://morvantis.audio")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${opened_at_run_time}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${recommended}")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "${suggested}")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
 

@@ -32,6 +32,15 @@ else()
     set(MORVANTIS_AVX2_KERNELS OFF)
 endif()
 
+# On Linux the Standalone app plays through JACK (jackd, or PipeWire's JACK) with a device type
+# of its own that also carries a JACK MIDI port (plugin/standalone/JackAudioDeviceType). It loads
+# libjack at run time, so the build needs only JACK's headers and the app starts without JACK.
+if(UNIX AND NOT APPLE)
+    set(MORVANTIS_JACK ON)
+else()
+    set(MORVANTIS_JACK OFF)
+endif()
+
 # Hosts store this URI in their projects: it must never change.
 set(MORVANTIS_LV2_URI "https://morvantis.audio/plugins/morvantis-synth")
 

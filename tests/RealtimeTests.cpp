@@ -91,23 +91,38 @@ TEST (RealTime, ProcessBlockNeverAllocates)
     std::mt19937 random (1234);
 
     juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
+    juce::MidiBuffer midi, deviceEvents;
     midi.ensureSize (4096);
+    deviceEvents.ensureSize (4096);
+
+    // Half the time the audio device brings MIDI of its own (as the Standalone app's JACK port
+    // does), now and then far more than there is room for; it is read in the same callback.
+    DeviceMidi deviceMidi;
+    processor.setDeviceMidi (&deviceMidi);
 
     size_t allocations = 0;
     for (int block = 0; block < 2000; ++block)
     {
         midi.clear();
         addRandomMidi (midi, random, 512);
+        deviceEvents.clear();
+        if (block % 2 == 0)
+            addRandomMidi (deviceEvents, random, 511);
         if (block % 50 == 0)
             automateRandomly (processor, random);
 
         ScopedAllocationCounter counter;
+        deviceMidi.beginBlock();
+        for (const auto event : deviceEvents)
+            deviceMidi.add (event.data, event.numBytes, event.samplePosition);
+        for (int flood = block % 100 == 1 ? 20000 : 0; --flood >= 0;)
+            deviceMidi.add (juce::MidiMessage::noteOn (1, flood % 128, 0.5f).getRawData(), 3, flood % 512);
         processor.processBlock (buffer, midi);
         allocations += counter.count();
     }
 
     EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (deviceMidi.getNumDropped(), 0) << "the flood never filled the device's MIDI";
 }
 
 TEST (RealTime, RandomMidiAndAutomationStayFiniteBoundedAndEndSilent)

@@ -8,6 +8,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,39 +38,58 @@ struct ScratchHome
     std::unique_ptr<juce::XmlElement> savedSettings() const { return juce::parseXML (settings()); }
 };
 
-/** The app, started with its own home folder (and the XDG folders in it) and its output in a
-    file there; killed if a test leaves it running. */
-class RunningApp
+/** A program the tests start, with its output in a file: stopped by its own process id when
+    the object goes, however the test ended. */
+class ChildProcess
 {
 public:
-    explicit RunningApp (const ScratchHome& home, const char* executable = MORVANTIS_STANDALONE_PATH)
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    ChildProcess (std::vector<std::string> arguments, const Environment& environment, const juce::File& output)
     {
         // Everything the child needs is made before fork(): the parent has threads.
-        const juce::String homePath = home.path().getFullPathName(), configPath = home.config().getFullPathName(),
-                           dataPath = home.data().getFullPathName(), outputPath = home.output().getFullPathName();
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
+        const auto outputPath = output.getFullPathName().toStdString();
+
         pid = fork();
         if (pid == 0)
         {
-            setenv ("HOME", homePath.toRawUTF8(), 1);
-            setenv ("XDG_CONFIG_HOME", configPath.toRawUTF8(), 1);
-            setenv ("XDG_DATA_HOME", dataPath.toRawUTF8(), 1);
-            if (freopen (outputPath.toRawUTF8(), "w", stdout) != nullptr)
+            for (const auto& [name, value] : environment)
+                setenv (name.c_str(), value.c_str(), 1);
+            if (freopen (outputPath.c_str(), "w", stdout) != nullptr)
                 dup2 (fileno (stdout), fileno (stderr));
-            execl (executable, executable, (char*) nullptr);
+            execvp (argv[0], argv.data());
             _exit (127);
         }
     }
 
-    ~RunningApp()
+    ~ChildProcess() { stop(); }
+
+    ChildProcess (const ChildProcess&) = delete;
+    ChildProcess& operator= (const ChildProcess&) = delete;
+
+    /** Asks the program to end (SIGTERM), and kills it if it has not within 10 s; its exit
+        status (128 + the signal for one that killed it), or -1 if it had ended before. */
+    int stop()
     {
-        if (pid > 0 && ! exited)
+        if (pid <= 0 || exited)
+            return -1;
+        kill (pid, SIGTERM);
+        auto status = waitForExit (10.0);
+        if (status < 0)
         {
             kill (pid, SIGKILL);
             waitpid (pid, nullptr, 0);
+            exited = true;
+            status = 128 + SIGKILL;
         }
+        return status;
     }
 
-    /** Waits up to the deadline for the app to end; returns its exit status, or -1. */
+    /** Waits up to the deadline for the program to end; returns its exit status, or -1. */
     int waitForExit (double seconds)
     {
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
@@ -84,7 +106,12 @@ public:
         return -1;
     }
 
-    /** Processor time used so far by all the app's threads, user and system, in seconds. */
+    bool isRunning()
+    {
+        return pid > 0 && ! exited && waitForExit (0.0) < 0;
+    }
+
+    /** Processor time used so far by all the program's threads, user and system, in seconds. */
     double processorSeconds() const
     {
         // /proc/<pid>/stat: after the command in parentheses, utime and stime are the 12th
@@ -98,6 +125,40 @@ public:
 
     pid_t pid = -1;
     bool exited = false;
+};
+
+/** A JACK server name no server on this machine has: clients started with it find none. */
+inline std::string unusedJackServerName()
+{
+    return "morvantis-test-" + std::to_string (getpid()) + "-" + juce::String::toHexString (juce::Random().nextInt()).toStdString();
+}
+
+/** The app, started with its own home folder (and the XDG folders in it) and its output in a
+    file there; killed if a test leaves it running. Its JACK server is the one named, by default
+    one that does not run, so no test depends on the machine's own. */
+class RunningApp : public ChildProcess
+{
+public:
+    explicit RunningApp (const ScratchHome& home, const std::string& jackServer = unusedJackServerName())
+        : ChildProcess ({ MORVANTIS_STANDALONE_PATH },
+                        { { "HOME", home.path().getFullPathName().toStdString() },
+                          { "XDG_CONFIG_HOME", home.config().getFullPathName().toStdString() },
+                          { "XDG_DATA_HOME", home.data().getFullPathName().toStdString() },
+                          { "JACK_DEFAULT_SERVER", jackServer } },
+                        home.output())
+    {
+    }
+
+    ~RunningApp()
+    {
+        // An app a test did not close is killed outright: its settings must not change.
+        if (pid > 0 && ! exited)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+            exited = true;
+        }
+    }
 };
 
 } // namespace morvantis::test

@@ -1,5 +1,6 @@
 // The built Standalone app as a desktop program, on a private X server: its window, its
-// icon, what it says when there is no audio device, and the settings it keeps.
+// icon, what it says when there is no audio device, the settings it keeps, and how it plays
+// through a real JACK server (jackd with its dummy driver, under a name of the test's own).
 
 #include "TestHelpers.h"
 
@@ -9,6 +10,8 @@
 #include "RunningApp.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace morvantis::test
 {
@@ -51,7 +54,8 @@ bool editorHasPainted (const juce::Image& shot)
 /** One run of the app from start to close: its home, the app, our look at its window. */
 struct AppSession
 {
-    explicit AppSession (const ScratchHome& scratchHome) : home (scratchHome), app (home)
+    explicit AppSession (const ScratchHome& scratchHome, const std::string& jackServer = unusedJackServerName())
+        : home (scratchHome), app (home, jackServer)
     {
         if (display.get() != nullptr)
             window = display.findWindow (appTitle);
@@ -142,8 +146,10 @@ TEST (StandaloneApp, OpensWithItsTitleAndIconAndSaysWhenNoAudioDeviceIsOpen)
     ASSERT_FALSE (icons.empty()) << "the window carries no icon";
     EXPECT_GE (*std::max_element (icons.begin(), icons.end()), 128u);
 
-    // The banner is there once the app has tried its devices and the editor has painted.
-    EXPECT_TRUE (session.waitForOutput ("no audio device is open")) << session.output();
+    // The banner is there once the app has tried its devices and the editor has painted, and
+    // it says what is true here: JACK is installed, but no server runs; no sound card is listed.
+    EXPECT_TRUE (session.waitForOutput ("no audio device is open: " + AudioDeviceNotice::adviceFor ({ true, false, false })))
+        << session.output();
     juce::Image shot;
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
     while (juce::Time::getMillisecondCounterHiRes() < deadline)
@@ -329,6 +335,232 @@ TEST (AudioDeviceNotice, SaysWhyNoDeviceIsOpenAndHidesWhenOneOpens)
     ASSERT_EQ (deviceManager.setAudioDeviceSetup (setup, true), juce::String());
     EXPECT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return notice.isVisible(); }));
+}
+
+// The advice names what is true of the machine: whether JACK is there, and running, and
+// whether a sound card is listed at all.
+TEST (AudioDeviceNotice, AdviceFitsTheMachine)
+{
+    struct Case
+    {
+        AudioDeviceNotice::Machine machine;
+        std::vector<const char*> says, doesNotSay;
+    };
+    const Case cases[] {
+        { { true, false, false }, { "No sound card was found", "no JACK server is running", "Start JACK" }, { "not installed" } },
+        { { true, false, true }, { "in use by another program", "no JACK server is running" }, { "No sound card" } },
+        { { false, false, false }, { "No sound card was found", "JACK is not installed" }, { "Start JACK" } },
+        { { false, false, true }, { "in use by another program" }, { "JACK" } },
+        { { true, true, false }, { "A JACK server is running", "Choose JACK" }, { "No sound card", "not running" } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto advice = AudioDeviceNotice::adviceFor (c.machine);
+        for (const auto* text : c.says)
+            EXPECT_TRUE (advice.contains (text)) << advice << " lacks " << text;
+        for (const auto* text : c.doesNotSay)
+            EXPECT_FALSE (advice.contains (text)) << advice << " says " << text;
+    }
+}
+
+namespace
+{
+/** Runs a command line tool to its end (at most `seconds`); its output, and its exit status
+    (-1 if it had to be stopped). */
+std::pair<juce::String, int> runTool (std::vector<std::string> arguments, const ChildProcess::Environment& environment,
+                                      double seconds = 20.0)
+{
+    juce::TemporaryFile output;
+    ChildProcess tool (std::move (arguments), environment, output.getFile());
+    const auto status = tool.waitForExit (seconds);
+    tool.stop();
+    return { output.getFile().loadFileAsString(), status };
+}
+
+/** A JACK server with the dummy driver (no sound card needed), under a name of its own, at an
+    unusual rate and block size so an app that follows it can be told from one that does not.
+    Stopped by its process id when the test ends. */
+class JackServer
+{
+public:
+    static constexpr int sampleRate = 44100, blockSize = 128;
+
+    JackServer()
+        : log (".log"),
+          server ({ "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (blockSize) },
+                  {}, log.getFile())
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (! (started = runTool ({ "jack_lsp" }, environment()).second == 0) && juce::Time::getMillisecondCounterHiRes() < deadline)
+            juce::Thread::sleep (100);
+    }
+
+    ChildProcess::Environment environment() const { return { { "JACK_DEFAULT_SERVER", name } }; }
+
+    /** Every port, with its type and its connections, as jack_lsp lists them. */
+    struct Port
+    {
+        juce::String type;
+        juce::StringArray connections;
+    };
+    std::map<juce::String, Port> ports() const
+    {
+        std::map<juce::String, Port> found;
+        Port* current = nullptr;
+        for (const auto& line : juce::StringArray::fromLines (runTool ({ "jack_lsp", "-c", "-t" }, environment()).first))
+        {
+            if (line.isEmpty())
+                continue;
+            if (line.startsWithChar ('\t'))
+            {
+                if (current != nullptr)
+                    current->type = line.trim();
+            }
+            else if (line.startsWithChar (' '))
+            {
+                if (current != nullptr)
+                    current->connections.add (line.trim());
+            }
+            else
+                current = &found[line.trim()];
+        }
+        return found;
+    }
+
+    /** Waits up to 20 s for the port to appear. */
+    bool waitForPort (const juce::String& port) const
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (ports().count (port) == 0)
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return false;
+            juce::Thread::sleep (100);
+        }
+        return true;
+    }
+
+    /** Stops the server; its exit status (0 when it shut down cleanly). */
+    int stop() { return server.stop(); }
+
+    const std::string name = jackServerNameForThisTest();
+    juce::TemporaryFile log;
+    ChildProcess server;
+    bool started = false;
+};
+
+const juce::String jackDeviceLine = "audio output \"system\" (JACK), " + juce::String (JackServer::sampleRate) + " Hz, "
+                                  + juce::String (JackServer::blockSize) + " samples";
+} // namespace
+
+// A first run where a JACK server runs: the app joins it at the server's rate and block size,
+// with two outputs wired to the sound card's playback ports and a MIDI input, and shows no
+// banner. The choice is kept: the next start joins JACK again.
+TEST (StandaloneAppOnJack, AFirstRunJoinsTheServerWithItsPortsWired)
+{
+    JackServer server;
+    ASSERT_TRUE (server.started) << server.log.getFile().loadFileAsString();
+    ScratchHome home;
+    {
+        AppSession session (home, server.name);
+        ASSERT_NE (session.window, 0u);
+        ASSERT_TRUE (session.waitForOutput (jackDeviceLine)) << session.output();
+        ASSERT_TRUE (server.waitForPort ("Morvantis Synth:midi_in"));
+
+        const auto ports = server.ports();
+        for (int i = 1; i <= 2; ++i)
+        {
+            const auto output = "Morvantis Synth:out_" + juce::String (i);
+            ASSERT_EQ (ports.count (output), 1u) << output;
+            EXPECT_TRUE (ports.at (output).type.contains ("audio")) << ports.at (output).type;
+            EXPECT_EQ (ports.at (output).connections, juce::StringArray ("system:playback_" + juce::String (i)));
+        }
+        EXPECT_TRUE (ports.at ("Morvantis Synth:midi_in").type.contains ("midi")) << ports.at ("Morvantis Synth:midi_in").type;
+        EXPECT_EQ (ports.count ("Morvantis Synth:out_3"), 0u);
+
+        const auto shot = session.paintedWindow();
+        EXPECT_LT (countBannerRows (shot), 4) << "a banner although JACK is open";
+        EXPECT_EQ (session.close(), 0);
+    }
+
+    const auto settings = home.savedSettings();
+    ASSERT_NE (settings, nullptr);
+    const auto* setup = settings->getChildByAttribute ("name", "audioSetup");
+    ASSERT_NE (setup, nullptr) << settings->toString();
+    EXPECT_EQ (setup->getChildByName ("DEVICESETUP")->getStringAttribute ("deviceType"), "JACK");
+
+    AppSession again (home, server.name);
+    EXPECT_TRUE (again.waitForOutput (jackDeviceLine)) << again.output();
+    EXPECT_EQ (again.close(), 0);
+}
+
+// A note from any JACK MIDI client sounds, at its pitch, in a recording of the app's outputs.
+TEST (StandaloneAppOnJack, ANoteFromAJackMidiClientSoundsAtItsPitch)
+{
+    JackServer server;
+    ASSERT_TRUE (server.started) << server.log.getFile().loadFileAsString();
+    ScratchHome home;
+    AppSession session (home, server.name);
+    ASSERT_TRUE (session.waitForOutput (jackDeviceLine)) << session.output();
+    ASSERT_TRUE (server.waitForPort ("Morvantis Synth:midi_in"));
+
+    // A4 (440 Hz) for half of every second, over and over.
+    juce::TemporaryFile sequencerLog;
+    ChildProcess sequencer ({ "jack_midiseq", "Sequencer", std::to_string (JackServer::sampleRate), "0", "69",
+                              std::to_string (JackServer::sampleRate / 2) },
+                            server.environment(), sequencerLog.getFile());
+    ASSERT_TRUE (server.waitForPort ("Sequencer:out"));
+    ASSERT_EQ (runTool ({ "jack_connect", "Sequencer:out", "Morvantis Synth:midi_in" }, server.environment()).second, 0);
+
+    juce::TemporaryFile recording (".wav");
+    const auto [recorderSays, recorderStatus] = runTool ({ "jack_rec", "-f", recording.getFile().getFullPathName().toStdString(), "-d", "3",
+                                                           "Morvantis Synth:out_1", "Morvantis Synth:out_2" },
+                                                         server.environment());
+    ASSERT_EQ (recorderStatus, 0) << recorderSays;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording.getFile()));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, (double) JackServer::sampleRate);
+    juce::AudioBuffer<float> sound (2, (int) reader->lengthInSamples);
+    reader->read (&sound, 0, sound.getNumSamples(), 0, true, true);
+
+    // The loudest quarter second holds the note: it is A4 on both outputs.
+    const auto window = JackServer::sampleRate / 4;
+    int loudest = 0;
+    float loudestLevel = -200.0f;
+    for (int start = 0; start + window <= sound.getNumSamples(); start += window / 4)
+        if (const auto level = rmsDb (sound, 0, start, window); level > loudestLevel)
+            loudestLevel = level, loudest = start;
+    EXPECT_GT (loudestLevel, -40.0f) << "the note was not heard";
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_NEAR (spectralPeakHz (sound, channel, loudest, window, JackServer::sampleRate), 440.0, 6.0) << "channel " << channel;
+    EXPECT_TRUE (allFinite (sound));
+}
+
+// The server going away while the app plays: it says so, and keeps the player's JACK choice.
+TEST (StandaloneAppOnJack, WhenTheServerStopsTheAppSaysSoAndKeepsItsChoice)
+{
+    JackServer server;
+    ASSERT_TRUE (server.started) << server.log.getFile().loadFileAsString();
+    ScratchHome home;
+    AppSession session (home, server.name);
+    ASSERT_TRUE (session.waitForOutput (jackDeviceLine)) << session.output();
+
+    // The app must not disturb the server's shutdown (a client joining a server on its way out
+    // kills it before it tidies up).
+    EXPECT_EQ (server.stop(), 0) << "jackd did not shut down cleanly";
+    EXPECT_TRUE (session.waitForOutput ("no audio device is open")) << session.output();
+    EXPECT_TRUE (session.app.isRunning());
+    EXPECT_EQ (session.close(), 0);
+
+    const auto settings = home.savedSettings();
+    ASSERT_NE (settings, nullptr);
+    const auto* setup = settings->getChildByAttribute ("name", "audioSetup");
+    ASSERT_NE (setup, nullptr) << settings->toString();
+    EXPECT_EQ (setup->getChildByName ("DEVICESETUP")->getStringAttribute ("deviceType"), "JACK") << settings->toString();
 }
 
 } // namespace morvantis::test

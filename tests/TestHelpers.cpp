@@ -180,4 +180,10 @@ float largestStep (const juce::AudioBuffer<float>& buffer, int start, int length
     return largest;
 }
 
+std::string jackServerNameForThisTest()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string ("morvantis-") + test->test_suite_name() + "." + test->name();
+}
+
 } // namespace morvantis::test

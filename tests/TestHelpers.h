@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace morvantis::test
@@ -69,6 +70,11 @@ float rmsDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int
 float peakAbs (const juce::AudioBuffer<float>& buffer);
 bool allFinite (const juce::AudioBuffer<float>& buffer);
 bool isSilent (const juce::AudioBuffer<float>& buffer, int start, int length, float threshold = 1.0e-6f);
+
+/** A JACK server name for the running test's own server: the same on every run, so a server
+    that ever died without tidying up leaves an entry in JACK's (small) table of servers that the
+    next one of the same name takes over. */
+std::string jackServerNameForThisTest();
 
 /** Runs the message loop until the condition holds or the deadline passes; returns
     whether it holds. For things that happen on other threads or timers: no test waits

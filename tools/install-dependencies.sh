@@ -12,6 +12,7 @@ packages=(
     libexpat1-dev
     libgtest-dev libbenchmark-dev
     lv2-dev lilv-utils liblilv-dev
+    jackd2
     xvfb xauth x11-utils
     clang libclang-rt-14-dev llvm
     dpkg-dev lintian desktop-file-utils file
@@ -35,4 +36,4 @@ fi
 
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

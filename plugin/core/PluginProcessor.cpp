@@ -22,6 +22,7 @@ MorvantisSynthAudioProcessor::MorvantisSynthAudioProcessor()
       parameterRefs (valueTreeState),
       engine (parameterRefs)
 {
+    midiWithDeviceMidi.ensureSize ((size_t) midiWithDeviceMidiBytes);
 }
 
 MorvantisSynthAudioProcessor::~MorvantisSynthAudioProcessor() = default;
@@ -93,7 +94,7 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     juce::ScopedNoDenormals noDenormals;
 
     buffer.clear();
-    const auto voicesSounded = engine.render (buffer, midi);
+    const auto voicesSounded = engine.render (buffer, withDeviceMidi (midi, buffer.getNumSamples()));
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
     lastLevelBeforeClipper = {};
@@ -135,6 +136,25 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     // The clipper maps anything, NaN included, into +-1: what is not a number must be caught before it.
     if (! lastLevelBeforeClipper.finite)
         silenceFault (buffer);
+}
+
+const juce::MidiBuffer& MorvantisSynthAudioProcessor::withDeviceMidi (const juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    auto* device = deviceMidi.load (std::memory_order_acquire);
+    if (device == nullptr || ! device->hasPendingEvents())
+        return midi;
+
+    // The host's MIDI always goes through; the device's is merged only where there is room.
+    if (midi.data.size() > midiWithDeviceMidiBytes - DeviceMidi::capacityBytes)
+    {
+        device->skip (numSamples);
+        return midi;
+    }
+
+    midiWithDeviceMidi.clear();
+    midiWithDeviceMidi.addEvents (midi, 0, -1, 0);
+    device->takeInto (midiWithDeviceMidi, midiWithDeviceMidiBytes, numSamples);
+    return midiWithDeviceMidi;
 }
 
 BlockLevel MorvantisSynthAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer) noexcept

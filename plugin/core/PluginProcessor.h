@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DeviceMidi.h"
 #include "core/ParameterLayout.h"
 #include "core/ParameterReferences.h"
 #include "core/ReverbIdleGate.h"
@@ -70,6 +71,11 @@ public:
         time, the state that carried it (a voice, the DC blocker, the reverb) was cleared. */
     int getNumBlocksSilencedByFaults() const noexcept { return blocksSilencedByFaults.load (std::memory_order_relaxed); }
 
+    /** Connects (or, with nullptr, disconnects) MIDI delivered by the audio device itself, merged
+        at its frames into the blocks rendered from within that device's callback. The object
+        must outlive the connection. Any thread. */
+    void setDeviceMidi (DeviceMidi* source) noexcept { deviceMidi.store (source, std::memory_order_release); }
+
     DcBlocker& getDcBlocker() noexcept { return dcBlocker; }
     SpaceReverb& getReverb() noexcept { return reverb; }
 
@@ -78,6 +84,9 @@ public:
 
 private:
     float targetMasterGain() const noexcept;
+
+    /** The block's MIDI, with the device's own MIDI for these samples merged in if it has any. */
+    const juce::MidiBuffer& withDeviceMidi (const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Gain and soft clip, in place; returns the clipper's input level. */
     BlockLevel applyOutputStage (juce::AudioBuffer<float>& buffer) noexcept;
@@ -101,6 +110,10 @@ private:
 
     BlockLevel lastLevelBeforeClipper;
     std::atomic<int> blocksSilencedByFaults { 0 };
+
+    std::atomic<DeviceMidi*> deviceMidi { nullptr };
+    static constexpr int midiWithDeviceMidiBytes = 4 * DeviceMidi::capacityBytes;
+    juce::MidiBuffer midiWithDeviceMidi; // room reserved at construction: filled on the audio thread
 
     // Program changes, state saves and state restores each handle all the parameters at once;
     // hosts may call them from different threads, and one must not land in the middle of

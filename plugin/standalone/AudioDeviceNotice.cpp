@@ -1,20 +1,47 @@
 #include "standalone/AudioDeviceNotice.h"
 
+#if MORVANTIS_JACK
+ #include "standalone/JackAudioDeviceType.h"
+#endif
+
 namespace morvantis
 {
-namespace
+AudioDeviceNotice::Machine AudioDeviceNotice::lookAt (juce::AudioDeviceManager& deviceManager)
 {
-bool anyDeviceListed (juce::AudioDeviceManager& deviceManager)
-{
+    AudioDeviceNotice::Machine machine;
+   #if MORVANTIS_JACK
+    machine.jackInstalled = JackAudioDeviceType::isLibraryInstalled();
+   #endif
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
         type->scanForDevices();
+       #if MORVANTIS_JACK
+        if (auto* jack = dynamic_cast<JackAudioDeviceType*> (type))
+        {
+            machine.jackRunning = jack->isServerRunning();
+            continue;
+        }
+       #endif
         if (! type->getDeviceNames (false).isEmpty())
-            return true;
+            machine.soundCardListed = true;
     }
-    return false;
+    return machine;
 }
-} // namespace
+
+juce::String AudioDeviceNotice::adviceFor (Machine machine)
+{
+    if (machine.jackRunning)
+        return "A JACK server is running, but the app could not join it. Choose JACK in Audio Settings.";
+
+    if (machine.soundCardListed)
+        return machine.jackInstalled
+                 ? "The sound card may be in use by another program, and no JACK server is running. Start JACK, close that program, or pick another device in Audio Settings."
+                 : "The sound card may be in use by another program. Close it, or pick another device in Audio Settings.";
+
+    return machine.jackInstalled
+             ? "No sound card was found and no JACK server is running. Start JACK (or PipeWire) or connect a device, then open Audio Settings."
+             : "No sound card was found, and JACK is not installed. Connect a device, or install JACK, then open Audio Settings.";
+}
 
 AudioDeviceNotice::AudioDeviceNotice (juce::AudioDeviceManager& manager, std::function<void()> openSettings)
     : deviceManager (manager)
@@ -49,9 +76,7 @@ void AudioDeviceNotice::update()
 
     // Listing the devices tells "nothing there" apart from "there but could not be opened".
     headline = "No audio device is open: Morvantis Synth is silent.";
-    advice = anyDeviceListed (deviceManager)
-               ? "The sound card may be in use by another program. Close it, or pick another device in Audio Settings."
-               : "No sound card was found and JACK is not running. Start JACK or connect a device, then open Audio Settings.";
+    advice = adviceFor (lookAt (deviceManager));
     setVisible (true);
     repaint();
 }

@@ -6,9 +6,9 @@
 namespace morvantis
 {
 
-/** The Standalone app's banner for a machine where no audio device is open (JACK not
-    running, the sound card missing or held by another program): without it the app
-    would look ready and stay silent.
+/** The Standalone app's banner for a machine where no audio device is open (no JACK server
+    running, the sound card missing or held by another program): without it the app would
+    look ready and stay silent.
 
     It shows itself while the device manager has no open device and hides as soon as one
     opens, whether from the settings dialog or anywhere else. Message thread only.
@@ -22,6 +22,20 @@ public:
     ~AudioDeviceNotice() override;
 
     static constexpr int height = 46;
+
+    /** What the banner's advice rests on: the machine's audio as the app finds it. */
+    struct Machine
+    {
+        bool jackInstalled = false; // libjack can be loaded
+        bool jackRunning = false;   // a JACK server (jackd, or PipeWire's) answered
+        bool soundCardListed = false; // a device other than JACK is listed (it may not open)
+    };
+
+    /** The machine as the device manager's types find it (each type scans again). */
+    static Machine lookAt (juce::AudioDeviceManager& deviceManager);
+
+    /** The advice line for a machine where no device could be opened. */
+    static juce::String adviceFor (Machine machine);
 
     /** The banner's two lines, as shown; empty while a device is open. */
     juce::String getHeadline() const { return headline; }

@@ -27,7 +27,7 @@ juce::Image halved (const juce::Image& source)
         for (int x = 0; x < result.getWidth(); ++x)
         {
             int sums[4] = {};
-            for (const auto [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
+            for (const auto& [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
             {
                 const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (in.getPixelPointer (2 * x + dx, 2 * y + dy));
                 sums[0] += pixel->getAlpha();
