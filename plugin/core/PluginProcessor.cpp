@@ -232,6 +232,42 @@ void MorvantisSynthAudioProcessor::setCurrentProgram (int index)
     const auto program = PresetBank::clampIndex (index);
     currentProgram = program;
     PresetBank::apply (valueTreeState, program);
+    rememberLoaded (PresetBank::name (program), false);
+}
+
+void MorvantisSynthAudioProcessor::loadPreset (const PresetFile& preset)
+{
+    const juce::ScopedLock lock (wholeStateLock);
+    preset.applyTo (valueTreeState);
+    rememberLoaded (preset.name, false);
+}
+
+void MorvantisSynthAudioProcessor::rememberLoaded (const juce::String& name, bool edited)
+{
+    loadedName = name;
+    loadedAsEdited = edited;
+    loadedValues.clear();
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            loadedValues.push_back (ranged->convertFrom0to1 (ranged->getValue()));
+}
+
+bool MorvantisSynthAudioProcessor::differsFromLoaded() const
+{
+    size_t index = 0;
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (index >= loadedValues.size() || loadedValues[index++] != ranged->convertFrom0to1 (ranged->getValue()))
+                return true;
+    return false;
+}
+
+MorvantisSynthAudioProcessor::LoadedSound MorvantisSynthAudioProcessor::getLoadedSound() const
+{
+    const juce::ScopedLock lock (wholeStateLock);
+    if (loadedName.isEmpty())
+        return {};
+    return { loadedName, loadedAsEdited || differsFromLoaded() };
 }
 
 const juce::String MorvantisSynthAudioProcessor::getProgramName (int index) { return PresetBank::name (index); }
@@ -242,7 +278,10 @@ void MorvantisSynthAudioProcessor::changeProgramName (int, const juce::String&) 
 void MorvantisSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (wholeStateLock);
-    StateSerializer::save (valueTreeState, destData);
+    StateExtras extras;
+    extras.presetName = loadedName;
+    extras.presetEdited = loadedName.isNotEmpty() && (loadedAsEdited || differsFromLoaded());
+    StateSerializer::save (valueTreeState, extras, destData);
 }
 
 void MorvantisSynthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -253,7 +292,11 @@ void MorvantisSynthAudioProcessor::setStateInformation (const void* data, int si
 bool MorvantisSynthAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
     const juce::ScopedLock lock (wholeStateLock);
-    return StateSerializer::restore (valueTreeState, data, sizeInBytes);
+    StateExtras extras;
+    if (! StateSerializer::restore (valueTreeState, data, sizeInBytes, extras))
+        return false;
+    rememberLoaded (extras.presetName, extras.presetEdited);
+    return true;
 }
 
 bool MorvantisSynthAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -3,6 +3,7 @@
 #include "core/DeviceMidi.h"
 #include "core/ParameterLayout.h"
 #include "core/ParameterReferences.h"
+#include "presets/PresetFile.h"
 #include "core/ReverbIdleGate.h"
 #include "synth/DcBlocker.h"
 #include "synth/SoundKernels.h"
@@ -53,6 +54,20 @@ public:
 
     /** Restores a block saved by getStateInformation(); false (and nothing changed) if it is rejected. */
     bool restoreState (const void* data, int sizeInBytes);
+
+    /** Loads a user preset: its 37 parameters, each changed once; nothing else (the current
+        program of the host's list stays as it is). */
+    void loadPreset (const PresetFile& preset);
+
+    /** The sound as last loaded: a factory program, a preset, or what a restored project said
+        it was; an empty name when none is known (a fresh instance, a project from an earlier
+        build). `edited` once any parameter has moved since. Any thread but the audio thread. */
+    struct LoadedSound
+    {
+        juce::String name;
+        bool edited = false;
+    };
+    LoadedSound getLoadedSound() const;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -120,6 +135,16 @@ private:
     // another (a restore half overwritten by a program, a save of half a program). Never
     // taken on the audio thread, which reads the parameters' atomics as ever.
     juce::CriticalSection wholeStateLock;
+
+    // What was last loaded, and the raw values it left (under wholeStateLock): the sound is
+    // "edited" once they differ, or if the project it came from said so.
+    juce::String loadedName;
+    bool loadedAsEdited = false;
+    std::vector<float> loadedValues;
+
+    /** Notes what was just loaded (called under wholeStateLock). */
+    void rememberLoaded (const juce::String& name, bool edited);
+    bool differsFromLoaded() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvantisSynthAudioProcessor)
 };

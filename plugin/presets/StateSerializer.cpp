@@ -1,9 +1,11 @@
 #include "presets/StateSerializer.h"
 
+#include "presets/PresetNames.h"
 #include "presets/XmlGate.h"
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <string>
 
@@ -15,6 +17,8 @@ const juce::Identifier formatVersionId ("formatVersion");
 const juce::Identifier parameterType ("PARAM");
 const juce::Identifier valueId ("value");
 const juce::Identifier idId ("id");
+const juce::Identifier presetNameId ("presetName");
+const juce::Identifier presetEditedId ("presetEdited");
 
 /** The document inside JUCE's framing of a state block (a magic number, the text's length,
     the UTF-8 text and a zero), read exactly as JUCE's getXmlFromBinary() reads it, but only
@@ -64,6 +68,27 @@ double parseValue (const juce::String& text)
     return result.ec == std::errc() ? value : 0.0;
 }
 
+/** A saved value as the parameter will hold it: read as a number, NaN dropped (nullopt), and
+    taken to where the parameter's range leaves it alone (see normaliseValues). */
+std::optional<float> settledValue (const juce::var& stored, juce::RangedAudioParameter* parameter)
+{
+    const auto value = stored.isString() ? parseValue (stored.toString()) : (double) stored;
+    if (std::isnan (value))
+        return std::nullopt;
+    if (parameter == nullptr)
+        return (float) value;
+
+    auto settled = (float) value;
+    for (int step = 0; step < 8; ++step)
+    {
+        const auto next = parameter->convertFrom0to1 (parameter->convertTo0to1 (settled));
+        if (next == settled)
+            break;
+        settled = next;
+    }
+    return settled;
+}
+
 /** Turns every saved value into a number before the state object reads it. A value
     no range can clamp (NaN) would reach the audio thread as it is: it is dropped,
     so its parameter takes its default, as for a missing value.
@@ -79,35 +104,16 @@ void normaliseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState&
         if (! child.hasProperty (valueId))
             continue;
 
-        const auto& stored = child.getProperty (valueId);
-        const auto value = stored.isString() ? parseValue (stored.toString()) : (double) stored;
-
-        if (std::isnan (value))
-        {
-            child.removeProperty (valueId, nullptr);
-            continue;
-        }
-
         // The parameter keeps what its range makes of the value (through its normalised
         // form), and saves that. On a skewed range that is not always a fixed point, so a
         // value could move a little with every save and load; the value is taken to where
         // the range leaves it alone, so it is saved and restored exactly ever after.
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (state.getParameter (child.getProperty (idId).toString()));
-        if (parameter == nullptr)
-        {
-            child.setProperty (valueId, value, nullptr);
-            continue;
-        }
-
-        auto settled = (float) value;
-        for (int step = 0; step < 8; ++step)
-        {
-            const auto next = parameter->convertFrom0to1 (parameter->convertTo0to1 (settled));
-            if (next == settled)
-                break;
-            settled = next;
-        }
-        child.setProperty (valueId, (double) settled, nullptr);
+        const auto settled = settledValue (child.getProperty (valueId), parameter);
+        if (! settled)
+            child.removeProperty (valueId, nullptr);
+        else
+            child.setProperty (valueId, (double) *settled, nullptr);
     }
 }
 
@@ -132,14 +138,35 @@ void addMissingParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeS
 
 void StateSerializer::save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData)
 {
+    save (state, {}, destData);
+}
+
+void StateSerializer::save (juce::AudioProcessorValueTreeState& state, const StateExtras& extras, juce::MemoryBlock& destData)
+{
     auto copy = state.copyState();
     copy.setProperty (formatVersionId, formatVersion, nullptr);
+
+    // The live tree never carries these: a restore takes them out (below).
+    copy.removeProperty (presetNameId, nullptr);
+    copy.removeProperty (presetEditedId, nullptr);
+    if (extras.presetName.isNotEmpty())
+    {
+        copy.setProperty (presetNameId, extras.presetName, nullptr);
+        if (extras.presetEdited)
+            copy.setProperty (presetEditedId, 1, nullptr);
+    }
 
     if (auto xml = copy.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
 bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+{
+    StateExtras ignored;
+    return restore (state, data, sizeInBytes, ignored);
+}
+
+bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes, StateExtras& extras)
 {
     if (data == nullptr || sizeInBytes < 1)
         return false;
@@ -148,6 +175,14 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     if (xml == nullptr || ! xml->hasTagName (state.state.getType().toString()))
         return false;
 
+    // What rides beside the parameters is the processor's to keep, not the live tree's: each
+    // part is taken out here and replaced (or reset, where the block has none).
+    StateExtras restored;
+    restored.presetName = presetNames::forDisplay (xml->getStringAttribute (presetNameId.toString()), StateExtras::maxNameLength);
+    restored.presetEdited = restored.presetName.isNotEmpty() && xml->getIntAttribute (presetEditedId.toString()) != 0;
+    xml->removeAttribute (presetNameId.toString());
+    xml->removeAttribute (presetEditedId.toString());
+
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return false;
@@ -155,7 +190,40 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     normaliseValues (tree, state);
     addMissingParameters (tree, state);
     state.replaceState (tree);
+    extras = restored;
     return true;
+}
+
+std::unique_ptr<juce::XmlElement> StateSerializer::createParameterElement (juce::AudioProcessorValueTreeState& state)
+{
+    const auto copy = state.copyState();
+    juce::ValueTree element (copy.getType());
+    element.setProperty (formatVersionId, formatVersion, nullptr);
+    for (const auto& child : copy)
+        if (child.hasType (parameterType))
+            element.appendChild (child.createCopy(), nullptr);
+    return element.createXml();
+}
+
+void StateSerializer::applyParameterElement (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& element)
+{
+    for (auto* parameter : state.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+
+        auto normalised = ranged->getDefaultValue();
+        for (const auto* child : element.getChildWithTagNameIterator (parameterType.toString()))
+        {
+            if (child->getStringAttribute (idId.toString()) != ranged->getParameterID() || ! child->hasAttribute (valueId.toString()))
+                continue;
+            if (const auto value = settledValue (child->getStringAttribute (valueId.toString()), ranged))
+                normalised = ranged->convertTo0to1 (*value);
+            break;
+        }
+        ranged->setValueNotifyingHost (normalised);
+    }
 }
 
 } // namespace morvantis
