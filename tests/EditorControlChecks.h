@@ -77,6 +77,7 @@ inline void expectEveryControlDrivesItsOwnParameter (MorvantisSynthAudioProcesso
     lists (editor.getFilterChoices(), { "filterType" });
     knobs (editor.getFilterControls(), { "filterCutoff", "filterResonance", "filterDrive" });
     knobs (editor.getAmpControls(), { "ampAttack", "ampDecay", "ampSustain", "ampRelease", "glide", "masterLevel" });
+    knobs (editor.getSpaceControls(), { "reverbSize", "reverbDamping", "reverbWidth", "reverbMix" });
 }
 
 } // namespace morvantis::test

@@ -41,9 +41,11 @@ TEST (Editor, LayoutAtTheInitialAndTheSmallestSize)
     EXPECT_EQ (editor.getOsc2Area(), Rect (719, 60, 387, 348));
     EXPECT_EQ (editor.getSubNoiseArea(), Rect (14, 415, 316, 291));
     EXPECT_EQ (editor.getFilterArea(), Rect (337, 415, 246, 291));
-    EXPECT_EQ (editor.getAmpArea(), Rect (590, 415, 516, 291));
+    EXPECT_EQ (editor.getAmpArea(), Rect (590, 415, 309, 291));
+    EXPECT_EQ (editor.getSpaceArea(), Rect (906, 415, 200, 291));
     EXPECT_EQ (editor.getCore().getBounds(), Rect (424, 97, 278, 280));
-    EXPECT_EQ (editor.getPresetBox().getBounds(), Rect (442, 383, 242, 17));
+    EXPECT_EQ (editor.getPresetBrowser().getBounds(), Rect (426, 383, 274, 17));
+    EXPECT_EQ (editor.getPresetBox().getBounds(), Rect (17, 0, 181, 17));
 
     EXPECT_EQ (editor.getOsc1Choices()[0]->getBounds(), Rect (24, 90, 373, 45));
     EXPECT_EQ (editor.getOsc1Controls()[0]->getBounds(), Rect (24, 137, 93, 130));
@@ -54,8 +56,10 @@ TEST (Editor, LayoutAtTheInitialAndTheSmallestSize)
     EXPECT_EQ (editor.getSubNoiseControls()[0]->getBounds(), Rect (24, 492, 98, 204));
     EXPECT_EQ (editor.getFilterChoices()[0]->getBounds(), Rect (347, 447, 226, 45));
     EXPECT_EQ (editor.getFilterControls()[0]->getBounds(), Rect (347, 492, 75, 204));
-    EXPECT_EQ (editor.getAmpControls()[0]->getBounds(), Rect (600, 447, 165, 124));
-    EXPECT_EQ (editor.getAmpControls()[3]->getBounds(), Rect (600, 571, 165, 124));
+    EXPECT_EQ (editor.getAmpControls()[0]->getBounds(), Rect (600, 447, 96, 124));
+    EXPECT_EQ (editor.getAmpControls()[3]->getBounds(), Rect (600, 571, 96, 124));
+    EXPECT_EQ (editor.getSpaceControls()[0]->getBounds(), Rect (916, 447, 90, 124));
+    EXPECT_EQ (editor.getSpaceControls()[3]->getBounds(), Rect (916 + 90, 571, 90, 124));
 
     editor.setSize (760, 520);
     EXPECT_EQ (editor.getOsc1Area(), Rect (14, 60, 263, 240));
@@ -63,7 +67,8 @@ TEST (Editor, LayoutAtTheInitialAndTheSmallestSize)
     EXPECT_EQ (editor.getOsc2Area(), Rect (487, 60, 259, 240));
     EXPECT_EQ (editor.getSubNoiseArea(), Rect (14, 306, 212, 200));
     EXPECT_EQ (editor.getFilterArea(), Rect (232, 306, 164, 200));
-    EXPECT_EQ (editor.getAmpArea(), Rect (402, 306, 344, 200));
+    EXPECT_EQ (editor.getAmpArea(), Rect (402, 306, 206, 200));
+    EXPECT_EQ (editor.getSpaceArea(), Rect (614, 306, 132, 200));
     EXPECT_EQ (editor.getOsc1Controls()[0]->getWidth(), 60);
     EXPECT_EQ (editor.getOsc1Controls()[0]->getHeight(), 76);
 }
@@ -104,7 +109,7 @@ TEST (Editor, ResizeLimitsAndStarField)
     }
 }
 
-TEST (Editor, ThirtyThreeControlsInTheirGroupsAndNoReverbControls)
+TEST (Editor, ThirtySevenControlsInTheirGroups)
 {
     MorvantisSynthAudioProcessor processor;
     Editor editor (processor);
@@ -119,15 +124,62 @@ TEST (Editor, ThirtyThreeControlsInTheirGroupsAndNoReverbControls)
     EXPECT_EQ (captions (editor.getFilterChoices()), Texts { "MODE" });
     EXPECT_EQ (captions (editor.getFilterControls()), (Texts { "CUTOFF", "RESONANCE", "DRIVE" }));
     EXPECT_EQ (captions (editor.getAmpControls()), (Texts { "ATTACK", "DECAY", "SUSTAIN", "RELEASE", "GLIDE", "OUTPUT" }));
+    EXPECT_EQ (captions (editor.getSpaceControls()), (Texts { "SIZE", "DAMPING", "WIDTH", "MIX" }));
 
-    // Each control drives its own parameter and nothing else; the four reverb parameters
-    // have no control.
+    // Each control drives its own parameter and nothing else: all 37.
     expectEveryControlDrivesItsOwnParameter (processor, editor);
 
-    // 33 controls, the program list, the core view and the window's resize corner; the core
+    // 37 controls, the preset browser, the core view and the window's resize corner; the core
     // sits above every control (only the always-on-top resize corner is higher).
-    EXPECT_EQ (editor.getNumChildComponents(), 33 + 2 + 1);
+    EXPECT_EQ (editor.getNumChildComponents(), 37 + 2 + 1);
     EXPECT_EQ (editor.getIndexOfChildComponent (&editor.getCore()), editor.getNumChildComponents() - 2);
+}
+
+// At every size the editor can take, the seven panels, the core and the preset browser keep
+// apart, and every control stays inside its own panel, clear of its neighbours.
+TEST (Editor, NothingOverlapsAtAnySize)
+{
+    MorvantisSynthAudioProcessor processor;
+    Editor editor (processor);
+    for (auto [width, height] : { std::pair { 760, 520 }, { 1000, 600 }, { 1120, 720 }, { 1300, 1000 }, { 1680, 1080 } })
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        editor.setSize (width, height);
+
+        const Rect panels[] { editor.getOsc1Area(), editor.getCoreArea(), editor.getOsc2Area(), editor.getSubNoiseArea(),
+                              editor.getFilterArea(), editor.getAmpArea(), editor.getSpaceArea() };
+        for (size_t a = 0; a < std::size (panels); ++a)
+        {
+            EXPECT_TRUE (editor.getLocalBounds().contains (panels[a])) << a;
+            for (size_t b = a + 1; b < std::size (panels); ++b)
+                EXPECT_FALSE (panels[a].intersects (panels[b])) << a << " and " << b;
+        }
+        EXPECT_TRUE (editor.getCoreArea().contains (editor.getCore().getBounds()));
+        EXPECT_TRUE (editor.getCoreArea().contains (editor.getPresetBrowser().getBounds()));
+        EXPECT_FALSE (editor.getCore().getBounds().intersects (editor.getPresetBrowser().getBounds()));
+
+        const auto inPanel = [&] (Rect panel, std::vector<Rect> controls)
+        {
+            for (size_t a = 0; a < controls.size(); ++a)
+            {
+                EXPECT_TRUE (panel.contains (controls[a])) << controls[a].toString() << " outside " << panel.toString();
+                for (size_t b = a + 1; b < controls.size(); ++b)
+                    EXPECT_FALSE (controls[a].intersects (controls[b])) << controls[a].toString() << " on " << controls[b].toString();
+            }
+        };
+        const auto boundsOf = [] (auto&... groups)
+        {
+            std::vector<Rect> bounds;
+            (..., [&] { for (const auto& control : groups) bounds.push_back (control->getBounds()); }());
+            return bounds;
+        };
+        inPanel (editor.getOsc1Area(), boundsOf (editor.getOsc1Choices(), editor.getOsc1Controls()));
+        inPanel (editor.getOsc2Area(), boundsOf (editor.getOsc2Choices(), editor.getOsc2Controls()));
+        inPanel (editor.getSubNoiseArea(), boundsOf (editor.getSubNoiseChoices(), editor.getSubNoiseControls()));
+        inPanel (editor.getFilterArea(), boundsOf (editor.getFilterChoices(), editor.getFilterControls()));
+        inPanel (editor.getAmpArea(), boundsOf (editor.getAmpControls()));
+        inPanel (editor.getSpaceArea(), boundsOf (editor.getSpaceControls()));
+    }
 }
 
 namespace
@@ -161,7 +213,7 @@ TEST (Editor, ValueBoxesShowUnitsOnceAndReadTypedValues)
     MorvantisSynthAudioProcessor processor;
     Editor editor (processor);
     const auto groups = { &editor.getOsc1Controls(), &editor.getOsc2Controls(), &editor.getSubNoiseControls(),
-                          &editor.getFilterControls(), &editor.getAmpControls() };
+                          &editor.getFilterControls(), &editor.getAmpControls(), &editor.getSpaceControls() };
 
     const std::pair<const char*, const char*> shown[] {
         { "CUTOFF", "12500 Hz" }, { "ATTACK", "0.035 s" }, { "DECAY", "0.800 s" }, { "RELEASE", "2.40 s" },
@@ -170,24 +222,27 @@ TEST (Editor, ValueBoxesShowUnitsOnceAndReadTypedValues)
     for (const auto& [caption, text] : shown)
         EXPECT_EQ (valueBox (controlCaptioned (groups, caption)).getText(), text) << caption;
 
-    // At the smallest size every value, with its unit, fits its box (narrowed at most as far
-    // as the box allows) instead of being cut off.
-    editor.setSize (760, 520);
-    for (const auto* group : groups)
-        for (const auto& control : *group)
-        {
-            auto& slider = control->slider;
-            auto& box = valueBox (*control);
-            const auto available = (float) box.getBorderSize().subtractedFrom (box.getLocalBounds()).getWidth();
-            for (const auto value : { slider.getMinimum(), slider.getMaximum(), slider.getValue() })
+    // At every size every value, with its unit, fits its box (narrowed at most as far as the
+    // box allows) instead of being cut off.
+    for (auto [width, height] : { std::pair { 1000, 600 }, { 1680, 1080 }, { 760, 520 } })
+    {
+        editor.setSize (width, height);
+        for (const auto* group : groups)
+            for (const auto& control : *group)
             {
-                const auto text = slider.getTextFromValue (value);
-                ASSERT_GT (box.getMinimumHorizontalScale(), 0.0f);
-                EXPECT_GE (box.getFont().getHeight(), ParameterControl::smallestValueTextHeight);
-                EXPECT_LE (box.getFont().getStringWidthFloat (text) * box.getMinimumHorizontalScale(), available)
-                    << control->label.getText() << " shows " << text;
+                auto& slider = control->slider;
+                auto& box = valueBox (*control);
+                const auto available = (float) box.getBorderSize().subtractedFrom (box.getLocalBounds()).getWidth();
+                for (const auto value : { slider.getMinimum(), slider.getMaximum(), slider.getValue() })
+                {
+                    const auto text = slider.getTextFromValue (value);
+                    ASSERT_GT (box.getMinimumHorizontalScale(), 0.0f);
+                    EXPECT_GE (box.getFont().getHeight(), ParameterControl::smallestValueTextHeight);
+                    EXPECT_LE (box.getFont().getStringWidthFloat (text) * box.getMinimumHorizontalScale(), available)
+                        << control->label.getText() << " shows " << text << " at " << width << " x " << height;
+                }
             }
-        }
+    }
 
     struct Typing { const char* caption; const char* typed; const char* id; float expected; const char* showsAfter; };
     const Typing typing[] {
@@ -221,7 +276,7 @@ TEST (Editor, ProgramListShowsAndAppliesPrograms)
         EXPECT_EQ (list.getItemId (i), i + 1);
         EXPECT_EQ (list.getItemText (i), PresetBank::name (i));
     }
-    EXPECT_EQ (list.getSelectedId(), 6);
+    EXPECT_EQ (list.getText(), "06 Solar Flare *") << "the program, marked as changed since";
     EXPECT_EQ (processor.getParameterReferences().masterLevel->load(), -3.0f); // opening applied nothing
     EXPECT_EQ (list.getTooltip(), "Morvantis Synth preset bank");
 

@@ -262,6 +262,15 @@ bool MorvantisSynthAudioProcessor::differsFromLoaded() const
     return false;
 }
 
+void MorvantisSynthAudioProcessor::nameLoadedSound (const juce::String& name, bool justSaved)
+{
+    const juce::ScopedLock lock (wholeStateLock);
+    if (justSaved)
+        rememberLoaded (name, false);
+    else
+        loadedName = name;
+}
+
 MorvantisSynthAudioProcessor::LoadedSound MorvantisSynthAudioProcessor::getLoadedSound() const
 {
     const juce::ScopedLock lock (wholeStateLock);

@@ -69,6 +69,10 @@ public:
     };
     LoadedSound getLoadedSound() const;
 
+    /** The sound now carries this name: just saved under it (and so no longer edited), or the
+        preset it came from was renamed (its edited mark stays). */
+    void nameLoadedSound (const juce::String& name, bool justSaved);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }

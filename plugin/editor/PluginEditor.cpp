@@ -33,7 +33,8 @@ void layOutGrid (Controls& controls, juce::Rectangle<int> area, int columns)
 MorvantisSynthAudioProcessorEditor::MorvantisSynthAudioProcessorEditor (MorvantisSynthAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       processorRef (owner),
-      core (owner.getValueTreeState())
+      core (owner.getValueTreeState()),
+      presetBrowser (owner)
 {
     setLookAndFeel (&lookAndFeel);
     setOpaque (true);
@@ -41,12 +42,7 @@ MorvantisSynthAudioProcessorEditor::MorvantisSynthAudioProcessorEditor (Morvanti
     setResizeLimits (760, 520, 1680, 1080);
     setSize (1120, 720);
 
-    for (int i = 0; i < PresetBank::size(); ++i)
-        presetBox.addItem (PresetBank::name (i), i + 1);
-    presetBox.setSelectedId (processorRef.getCurrentProgram() + 1, juce::dontSendNotification);
-    presetBox.setTooltip ("Morvantis Synth preset bank");
-    presetBox.onChange = [this] { processorRef.setCurrentProgram (presetBox.getSelectedId() - 1); };
-    addAndMakeVisible (presetBox);
+    addAndMakeVisible (presetBrowser);
 
     addChoice (osc1Choices, "osc1Wave", "Waveform");
     addControl (osc1Controls, "osc1Level", "Level");
@@ -86,6 +82,11 @@ MorvantisSynthAudioProcessorEditor::MorvantisSynthAudioProcessorEditor (Morvanti
     addControl (ampControls, "glide", "Glide");
     addControl (ampControls, "masterLevel", "Output");
 
+    addControl (spaceControls, "reverbSize", "Size");
+    addControl (spaceControls, "reverbDamping", "Damping");
+    addControl (spaceControls, "reverbWidth", "Width");
+    addControl (spaceControls, "reverbMix", "Mix");
+
     addAndMakeVisible (core);
     stars = makeStarField();
     resized();
@@ -98,14 +99,12 @@ void MorvantisSynthAudioProcessorEditor::refreshFromProcessor()
         for (const auto& control : *group)
             control->refresh();
 
-    for (const auto* group : { &osc1Controls, &osc2Controls, &subNoiseControls, &filterControls, &ampControls })
+    for (const auto* group : { &osc1Controls, &osc2Controls, &subNoiseControls, &filterControls, &ampControls, &spaceControls })
         for (const auto& control : *group)
             control->refresh();
 
-    // A host may change the program too, from its own program list.
-    const auto programId = processorRef.getCurrentProgram() + 1;
-    if (presetBox.getSelectedId() != programId)
-        presetBox.setSelectedId (programId, juce::dontSendNotification);
+    // A host may change the program too, from its own program list, or restore a project.
+    presetBrowser.refresh();
 }
 
 MorvantisSynthAudioProcessorEditor::~MorvantisSynthAudioProcessorEditor()
@@ -183,6 +182,7 @@ void MorvantisSynthAudioProcessorEditor::paint (juce::Graphics& g)
     paintSection (g, subNoiseArea, "SUB + NOISE");
     paintSection (g, filterArea, "MULTIMODE FILTER");
     paintSection (g, ampArea, "AMPLITUDE + OUTPUT");
+    paintSection (g, spaceArea, "SPACE");
 }
 
 void MorvantisSynthAudioProcessorEditor::paintSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& sectionTitle) const
@@ -249,15 +249,17 @@ void MorvantisSynthAudioProcessorEditor::resized()
     coreView.removeFromBottom (23);
     core.setBounds (coreView);
 
-    auto presetArea = coreArea.reduced (28, 0);
+    auto presetArea = coreArea.reduced (12, 0);
     presetArea.removeFromBottom (8);
-    presetBox.setBounds (presetArea.removeFromBottom (17));
+    presetBrowser.setBounds (presetArea.removeFromBottom (17));
 
     subNoiseArea = bottom.removeFromLeft (share (bottom.getWidth(), 0.29f));
     bottom.removeFromLeft (gap);
     filterArea = bottom.removeFromLeft (share (bottom.getWidth(), 0.32f));
     bottom.removeFromLeft (gap);
-    ampArea = bottom;
+    ampArea = bottom.removeFromLeft (share (bottom.getWidth(), 0.6f));
+    bottom.removeFromLeft (gap);
+    spaceArea = bottom;
 
     const auto layOutOscillator = [] (juce::Rectangle<int> panel, ChoiceControls& choices, ParameterControls& knobs)
     {
@@ -287,6 +289,10 @@ void MorvantisSynthAudioProcessorEditor::resized()
     auto amp = ampArea.reduced (10);
     amp.removeFromTop (22);
     layOutGrid (ampControls, amp, 3);
+
+    auto space = spaceArea.reduced (10);
+    space.removeFromTop (22);
+    layOutGrid (spaceControls, space, 2);
 }
 
 } // namespace morvantis

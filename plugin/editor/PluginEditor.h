@@ -4,6 +4,7 @@
 #include "editor/CosmicLookAndFeel.h"
 #include "editor/GlbCosmicCore.h"
 #include "editor/ParameterControl.h"
+#include "editor/PresetBrowser.h"
 
 #include <array>
 #include <memory>
@@ -12,8 +13,8 @@
 namespace morvantis
 {
 
-/** The plug-in window: six panels of labelled controls on a star field, the 3D core
-    and the factory program list. Resizable between 760 x 520 and 1680 x 1080.
+/** The plug-in window: seven panels of labelled controls on a star field, the 3D core
+    and the preset browser under it. Resizable between 760 x 520 and 1680 x 1080.
 
     Message thread only. It listens to nothing: a parameter changed on the audio
     thread must not run, lock or allocate anything of the editor's, so a timer reads
@@ -48,8 +49,10 @@ public:
     juce::Rectangle<int> getSubNoiseArea() const noexcept { return subNoiseArea; }
     juce::Rectangle<int> getFilterArea() const noexcept { return filterArea; }
     juce::Rectangle<int> getAmpArea() const noexcept { return ampArea; }
+    juce::Rectangle<int> getSpaceArea() const noexcept { return spaceArea; }
     GlbCosmicCore& getCore() noexcept { return core; }
-    juce::ComboBox& getPresetBox() noexcept { return presetBox; }
+    juce::ComboBox& getPresetBox() noexcept { return presetBrowser.list; }
+    PresetBrowser& getPresetBrowser() noexcept { return presetBrowser; }
     CosmicLookAndFeel& getCosmicLookAndFeel() noexcept { return lookAndFeel; }
 
     using ParameterControls = std::vector<std::unique_ptr<ParameterControl>>;
@@ -64,6 +67,7 @@ public:
     const ChoiceControls& getFilterChoices() const noexcept { return filterChoices; }
     const ParameterControls& getFilterControls() const noexcept { return filterControls; }
     const ParameterControls& getAmpControls() const noexcept { return ampControls; }
+    const ParameterControls& getSpaceControls() const noexcept { return spaceControls; }
 
 private:
     void timerCallback() override { refreshFromProcessor(); }
@@ -74,7 +78,7 @@ private:
     MorvantisSynthAudioProcessor& processorRef;
     CosmicLookAndFeel lookAndFeel; // before every control, so it outlives them
     GlbCosmicCore core;
-    juce::ComboBox presetBox;
+    PresetBrowser presetBrowser;
 
     ChoiceControls osc1Choices;
     ParameterControls osc1Controls;
@@ -85,8 +89,9 @@ private:
     ChoiceControls filterChoices;
     ParameterControls filterControls;
     ParameterControls ampControls;
+    ParameterControls spaceControls;
 
-    juce::Rectangle<int> osc1Area, osc2Area, coreArea, subNoiseArea, filterArea, ampArea;
+    juce::Rectangle<int> osc1Area, osc2Area, coreArea, subNoiseArea, filterArea, ampArea, spaceArea;
     std::array<juce::Point<float>, numStars> stars {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvantisSynthAudioProcessorEditor)
