@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 #include "fuzz/MidiFileCheck.h"
 
+#include "presets/PresetLibrary.h"
 #include "render/RenderCommand.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -254,6 +255,55 @@ TEST_F (RenderCommand, StateFilesRoundTripAndSetsComeLast)
     EXPECT_EQ (processor.getParameterReferences().osc1Wave->load(), 3.0f);
 }
 
+// --preset loads a preset after --program and --state and before --set; --save-preset writes
+// the final settings as one; --list-presets lists the user's folder.
+TEST_F (RenderCommand, PresetsLoadInTheirPlaceSaveAndList)
+{
+    ASSERT_EQ (run ({ "--notes", "60", "--hold", "0.1", "--tail", "0", "--program", "23", "--set", "reverbMix=0.5",
+                      "--save-preset", path ("Deep Well.mvpreset"), "--out", path ("a.wav") }), 0)
+        << err.str();
+    juce::String error;
+    const auto saved = PresetFile::load (juce::File (path ("Deep Well.mvpreset")), error);
+    ASSERT_TRUE (saved.has_value()) << error;
+    EXPECT_EQ (saved->name, "Deep Well") << "named after the file";
+    EXPECT_EQ (saved->category, "User");
+
+    // --preset wins over --program and --state whatever the order given, and --set over --preset.
+    ASSERT_EQ (run ({ "--set", "filterCutoff=800", "--preset", path ("Deep Well.mvpreset"), "--program", "3", "--notes", "60",
+                      "--hold", "0.1", "--tail", "0", "--save-preset", path ("b.mvpreset"), "--preset-name", "Bright Well",
+                      "--preset-category", "Bass", "--out", path ("b.wav") }), 0)
+        << err.str();
+    const auto second = PresetFile::load (juce::File (path ("b.mvpreset")), error);
+    ASSERT_TRUE (second.has_value()) << error;
+    EXPECT_EQ (second->name, "Bright Well");
+    EXPECT_EQ (second->category, "Bass");
+    MorvantisSynthAudioProcessor processor;
+    processor.loadPreset (*second);
+    EXPECT_NEAR (processor.getParameterReferences().filterCutoff->load(), 800.0f, 0.01f);
+    EXPECT_EQ (processor.getParameterReferences().osc1Octave->load(), -2.0f) << "from the preset, not program 3";
+    EXPECT_NEAR (processor.getParameterReferences().reverbMix->load(), 0.5f, 1.0e-6f);
+
+    // The same sound from the preset as from the program and the set it was made of.
+    ASSERT_EQ (run ({ "--notes", "60", "--hold", "0.1", "--tail", "0", "--preset", path ("Deep Well.mvpreset"), "--out", path ("c.wav") }), 0);
+    const auto fromProgram = read ("a.wav"), fromPreset = read ("c.wav");
+    ASSERT_EQ (fromProgram.getNumSamples(), fromPreset.getNumSamples());
+    for (int i = 0; i < fromProgram.getNumSamples(); ++i)
+        ASSERT_EQ (fromProgram.getSample (0, i), fromPreset.getSample (0, i));
+
+    // The user's folder (this test run's scratch one): empty, then with the two presets.
+    PresetLibrary::defaultFolder().deleteRecursively();
+    ASSERT_EQ (run ({ "--list-presets" }), 0) << err.str();
+    EXPECT_EQ (out.str(), "");
+    PresetLibrary library;
+    ASSERT_EQ (library.save (*saved, false, error), PresetLibrary::Result::done) << error;
+    ASSERT_EQ (library.save (*second, false, error), PresetLibrary::Result::done) << error;
+    ASSERT_EQ (run ({ "--list-presets" }), 0) << err.str();
+    const auto presets = PresetLibrary::defaultFolder();
+    EXPECT_EQ (juce::String (out.str()), "Bass\tBright Well\t" + presets.getChildFile ("Bass/Bright Well.mvpreset").getFullPathName() + "\n"
+                                         "User\tDeep Well\t" + presets.getChildFile ("User/Deep Well.mvpreset").getFullPathName() + "\n");
+    PresetLibrary::defaultFolder().deleteRecursively();
+}
+
 TEST_F (RenderCommand, BadInputIsOneClearErrorAndLeavesNoFile)
 {
     juce::File (path ("garbage.mid")).replaceWithText ("MThd this is not really a MIDI file at all");
@@ -287,6 +337,11 @@ TEST_F (RenderCommand, BadInputIsOneClearErrorAndLeavesNoFile)
         { { "--midi", path ("type2.mid") }, "type 2" },
         { { "--notes", "60", "--state", path ("missing.state") }, "missing.state" },
         { { "--notes", "60", "--state", path ("noise.state") }, "noise.state" },
+        { { "--notes", "60", "--preset", path ("missing.mvpreset") }, "missing.mvpreset" },
+        { { "--notes", "60", "--preset", path ("noise.state") }, "noise.state: it is not a preset file" },
+        { { "--notes", "60", "--preset", path ("garbage.mid") }, "garbage.mid: it is not a preset file" },
+        { { "--notes", "60", "--save-preset", path ("x.mvpreset"), "--preset-name", "../x" }, "may not hold /" },
+        { { "--notes", "60", "--save-preset", path ("x.mvpreset"), "--preset-category", "" }, "category is empty" },
     };
 
     for (const auto& c : cases)

@@ -2,6 +2,7 @@
 // they live in, and the loaded sound's name travelling with a project.
 
 #include "TestHelpers.h"
+#include "fuzz/PresetFileCheck.h"
 
 #include "core/UserFiles.h"
 #include "presets/PresetBank.h"
@@ -453,6 +454,31 @@ TEST (UserPresets, TheLoadedSoundsNameAndEditedMarkTravelWithTheState)
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (hostile), hostileBlock);
     ASSERT_TRUE (reopened.restoreState (hostileBlock.getData(), (int) hostileBlock.getSize()));
     EXPECT_EQ (reopened.getLoadedSound().name.length(), StateExtras::maxNameLength);
+}
+
+// The preset fuzzer's seeds and past findings, held to the fuzzer's own rules.
+TEST (UserPresets, EverySeedAndFindingOfTheFuzzerLoadsAsExpected)
+{
+    const std::map<juce::String, bool> accepted {
+        { "default.mvpreset", true }, { "gravity-well.mvpreset", true }, { "odd-values.mvpreset", true },
+        { "no-sound.mvpreset", false }, { "two-sounds.mvpreset", false }, { "cut-off.mvpreset", false },
+    };
+    MorvantisSynthAudioProcessor processor;
+    int seeds = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("preset"), false))
+    {
+        SCOPED_TRACE (entry.getFile().getFileName());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (entry.getFile().loadFileAsData (bytes));
+        const auto outcome = fuzz::loadAndCheck (processor, static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
+        EXPECT_EQ (outcome.brokenRule, "");
+        if (const auto expected = accepted.find (entry.getFile().getFileName()); expected != accepted.end())
+        {
+            EXPECT_EQ (outcome.accepted, expected->second);
+        }
+        ++seeds;
+    }
+    EXPECT_GE (seeds, (int) accepted.size());
 }
 
 } // namespace morvantis::test

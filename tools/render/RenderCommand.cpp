@@ -1,6 +1,9 @@
 #include "render/RenderCommand.h"
 
 #include "core/PluginProcessor.h"
+#include "core/UserFiles.h"
+#include "presets/PresetLibrary.h"
+#include "presets/PresetNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -85,10 +88,13 @@ private:
 
 const char* const usage =
     "usage: morvantis-render --out FILE.wav [--midi FILE.mid | --notes 60,64,67 [--hold S] [--velocity V]]\n"
-    "                        [--program N] [--state FILE] [--set ID=VALUE ...] [--rate 48000] [--block 512]\n"
-    "                        [--channels 1|2] [--tail S] [--bits 16|24|32f] [--save-state FILE] [--max-length S]\n"
+    "                        [--program N] [--state FILE] [--preset FILE] [--set ID=VALUE ...] [--rate 48000]\n"
+    "                        [--block 512] [--channels 1|2] [--tail S] [--bits 16|24|32f] [--save-state FILE]\n"
+    "                        [--save-preset FILE [--preset-name NAME] [--preset-category CATEGORY]] [--max-length S]\n"
     "       morvantis-render --list-params\n"
-    "       morvantis-render --list-programs\n";
+    "       morvantis-render --list-programs\n"
+    "       morvantis-render --list-presets\n"
+    "Settings apply in the order --program, --state, --preset, --set, whatever order they are given in.\n";
 
 /** A user error: its text goes to stderr as it stands. */
 struct UsageError
@@ -129,7 +135,8 @@ int parseInteger (const juce::String& text, const juce::String& what, int minimu
 
 struct Settings
 {
-    juce::File output, midiFile, stateFile, saveStateFile;
+    juce::File output, midiFile, stateFile, saveStateFile, presetFile, savePresetFile;
+    juce::String presetName, presetCategory = "User";
     std::vector<int> notes;
     double holdSeconds = 1.0;
     int velocity = 100;
@@ -141,7 +148,7 @@ struct Settings
     std::optional<double> tailSeconds;
     double maxLengthSeconds = defaultMaxLengthSeconds;
     int bits = 16;
-    bool listParameters = false, listPrograms = false, help = false;
+    bool listParameters = false, listPrograms = false, listPresets = false, help = false;
 };
 
 juce::File fileArgument (const juce::String& text)
@@ -169,6 +176,11 @@ Settings parseArguments (const juce::StringArray& arguments)
         else if (option == "--midi")           settings.midiFile = fileArgument (value());
         else if (option == "--state")          settings.stateFile = fileArgument (value());
         else if (option == "--save-state")     settings.saveStateFile = fileArgument (value());
+        else if (option == "--preset")         settings.presetFile = fileArgument (value());
+        else if (option == "--save-preset")    settings.savePresetFile = fileArgument (value());
+        else if (option == "--preset-name")    settings.presetName = value();
+        else if (option == "--preset-category") settings.presetCategory = value();
+        else if (option == "--list-presets")   settings.listPresets = true;
         else if (option == "--hold")           settings.holdSeconds = parseInRange (value(), "--hold", 0.0, longestMaxLengthSeconds);
         else if (option == "--velocity")       settings.velocity = parseInteger (value(), "--velocity", 1, 127);
         else if (option == "--program")        settings.program = parseInteger (value(), "--program", INT_MIN, INT_MAX);
@@ -213,11 +225,19 @@ Settings parseArguments (const juce::StringArray& arguments)
         }
     }
 
-    const auto listing = settings.listParameters || settings.listPrograms || settings.help;
+    const auto listing = settings.listParameters || settings.listPrograms || settings.listPresets || settings.help;
     if (! listing && settings.output == juce::File())
         throw UsageError { "--out FILE.wav is required" };
     if (settings.midiFile != juce::File() && ! settings.notes.empty())
         throw UsageError { "--midi and --notes cannot be used together" };
+    if (settings.savePresetFile != juce::File())
+    {
+        if (settings.presetName.isEmpty())
+            settings.presetName = settings.savePresetFile.getFileNameWithoutExtension();
+        for (const auto& [text, what] : { std::pair { settings.presetName, "name" }, std::pair { settings.presetCategory, "category" } })
+            if (const auto why = presetNames::check (text, what); why.isNotEmpty())
+                throw UsageError { "--save-preset: " + why.trimCharactersAtEnd (".") + ": '" + text + "'" };
+    }
     for (auto [option, seconds] : { std::pair { "--hold", settings.holdSeconds }, std::pair { "--tail", settings.tailSeconds.value_or (0.0) } })
         if (seconds > settings.maxLengthSeconds)
             throw UsageError { juce::String (option) + " " + juce::String (seconds) + " runs past the longest render, "
@@ -285,6 +305,12 @@ void listPrograms (MorvantisSynthAudioProcessor& processor, std::ostream& out)
         out << index << '\t' << processor.getProgramName (index) << '\n';
 }
 
+void listPresets (std::ostream& out)
+{
+    for (const auto& entry : PresetLibrary().scan())
+        out << entry.category << '\t' << entry.name << '\t' << entry.file.getFullPathName() << '\n';
+}
+
 /** Writes a file through a sibling temporary and a rename, so a failure never leaves a partial file. */
 class AtomicFile
 {
@@ -321,16 +347,11 @@ private:
 
 void writeBlock (const juce::File& file, const juce::MemoryBlock& block)
 {
-    AtomicFile atomic (file);
-    {
-        auto stream = atomic.open();
-        if (! stream->write (block.getData(), block.getSize()))
-            throw UsageError { "cannot write " + file.getFullPathName() };
-        stream->flush();
-        if (stream->getStatus().failed())
-            throw UsageError { "cannot write " + file.getFullPathName() + ": " + stream->getStatus().getErrorMessage() };
-    }
-    atomic.commit();
+    if (! file.getParentDirectory().isDirectory())
+        throw UsageError { "cannot write " + file.getFullPathName() + ": the folder does not exist" };
+    juce::String error;
+    if (! userFiles::writeAtomically (file, block.getData(), block.getSize(), error))
+        throw UsageError { error };
 }
 
 void applySettings (MorvantisSynthAudioProcessor& processor, const Settings& settings)
@@ -350,6 +371,15 @@ void applySettings (MorvantisSynthAudioProcessor& processor, const Settings& set
             throw UsageError { "cannot read state file " + settings.stateFile.getFullPathName() };
         if (! processor.restoreState (block.getData(), (int) block.getSize()))
             throw UsageError { "the instrument rejected the state file " + settings.stateFile.getFullPathName() };
+    }
+
+    if (settings.presetFile != juce::File())
+    {
+        juce::String error;
+        const auto preset = PresetFile::load (settings.presetFile, error);
+        if (! preset)
+            throw UsageError { "cannot use the preset " + error };
+        processor.loadPreset (*preset);
     }
 
     auto& state = processor.getValueTreeState();
@@ -523,12 +553,14 @@ int runRenderCommand (const juce::StringArray& arguments, std::ostream& out, std
 
         MorvantisSynthAudioProcessor processor;
 
-        if (settings.listParameters || settings.listPrograms)
+        if (settings.listParameters || settings.listPrograms || settings.listPresets)
         {
             if (settings.listParameters)
                 listParameters (processor, out);
             if (settings.listPrograms)
                 listPrograms (processor, out);
+            if (settings.listPresets)
+                listPresets (out);
             return 0;
         }
 
@@ -550,6 +582,12 @@ int runRenderCommand (const juce::StringArray& arguments, std::ostream& out, std
             juce::MemoryBlock block;
             processor.getStateInformation (block);
             writeBlock (settings.saveStateFile, block);
+        }
+
+        if (settings.savePresetFile != juce::File())
+        {
+            const auto text = PresetFile::fromState (processor.getValueTreeState(), settings.presetName, settings.presetCategory).toText();
+            writeBlock (settings.savePresetFile, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
         }
 
         processor.setRateAndBufferSizeDetails (settings.sampleRate, settings.blockSize);
