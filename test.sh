@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMORVANTIS_SANITIZERS=ON -DMORVANTIS_FUZZERS=ON -DMORVANTIS_PLUGIN_TESTS=OFF -DMORVANTIS_BENCHMARKS=OFF >/dev/null
-cmake --build build-sanitize -j2 --target morvantis_tests morvantis_render_tests morvantis_gui_tests morvantis_installer_tests morvantis_thread_tests state_restore_fuzzer xml_gate_fuzzer mesh_acceptance_fuzzer midi_input_fuzzer midi_file_fuzzer
+cmake --build build-sanitize -j2 --target morvantis_tests morvantis_render_tests morvantis_gui_tests morvantis_installer_tests morvantis_thread_tests morvantis_fuzzers
 
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMORVANTIS_THREAD_SANITIZER=ON -DMORVANTIS_PLUGIN_TESTS=OFF -DMORVANTIS_BENCHMARKS=OFF >/dev/null
