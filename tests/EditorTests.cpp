@@ -129,10 +129,17 @@ TEST (Editor, ThirtySevenControlsInTheirGroups)
     // Each control drives its own parameter and nothing else: all 37.
     expectEveryControlDrivesItsOwnParameter (processor, editor);
 
-    // 37 controls, the preset browser, the core view and the window's resize corner; the core
-    // sits above every control (only the always-on-top resize corner is higher).
-    EXPECT_EQ (editor.getNumChildComponents(), 37 + 2 + 1);
-    EXPECT_EQ (editor.getIndexOfChildComponent (&editor.getCore()), editor.getNumChildComponents() - 2);
+    // 37 controls, the preset browser, the core view, the MIDI button, the tooltip window and
+    // the window's resize corner; the core sits above every control.
+    EXPECT_EQ (editor.getNumChildComponents(), 37 + 4 + 1);
+    const auto coreIndex = editor.getIndexOfChildComponent (&editor.getCore());
+    for (auto* child : editor.getChildren())
+    {
+        if (dynamic_cast<morvantis::ParameterControl*> (child) != nullptr || dynamic_cast<morvantis::ChoiceControl*> (child) != nullptr)
+        {
+            EXPECT_LT (editor.getIndexOfChildComponent (child), coreIndex);
+        }
+    }
 }
 
 // At every size the editor can take, the seven panels, the core and the preset browser keep
@@ -157,6 +164,13 @@ TEST (Editor, NothingOverlapsAtAnySize)
         EXPECT_TRUE (editor.getCoreArea().contains (editor.getCore().getBounds()));
         EXPECT_TRUE (editor.getCoreArea().contains (editor.getPresetBrowser().getBounds()));
         EXPECT_FALSE (editor.getCore().getBounds().intersects (editor.getPresetBrowser().getBounds()));
+
+        // The MIDI button sits in the header, clear of the panels and of the centred title.
+        const auto midi = editor.getMidiButton().getBounds();
+        EXPECT_TRUE (editor.getLocalBounds().contains (midi));
+        EXPECT_LE (midi.getBottom(), editor.getOsc1Area().getY());
+        const auto titleWidth = juce::Font (20.0f, juce::Font::bold).getStringWidth ("M O R V A N T I S   S Y N T H");
+        EXPECT_GT (midi.getX(), (width + titleWidth) / 2);
 
         const auto inPanel = [&] (Rect panel, std::vector<Rect> controls)
         {

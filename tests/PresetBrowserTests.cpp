@@ -2,6 +2,7 @@
 // its buttons and dialogs as a player drives it: save, find, step, rename, delete, the edited
 // mark, a project reopened. Presets go to this test run's scratch data folder.
 
+#include "DialogHelpers.h"
 #include "EditorInHostWindow.h"
 #include "TestHelpers.h"
 
@@ -12,37 +13,6 @@ namespace morvantis::test
 {
 namespace
 {
-/** A dialog of the given title, once it is up (waiting up to 10 s). */
-juce::AlertWindow* waitForDialog (const juce::String& title)
-{
-    juce::AlertWindow* found = nullptr;
-    pumpMessagesUntil ([&]
-    {
-        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (alert->getName() == title && alert->isCurrentlyModal())
-                    found = alert;
-        return found != nullptr;
-    }, 10000);
-    return found;
-}
-
-/** Clicks the dialog's button with this text, and waits for the dialog to go. */
-bool press (juce::AlertWindow* dialog, const juce::String& buttonText)
-{
-    if (dialog == nullptr)
-        return false;
-    juce::Component::SafePointer<juce::AlertWindow> alive (dialog);
-    for (auto* child : dialog->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == buttonText)
-        {
-            button->triggerClick();
-            return pumpMessagesUntil ([&] { return alive == nullptr || ! alive->isCurrentlyModal(); }, 10000);
-        }
-    ADD_FAILURE() << "no button " << buttonText;
-    return false;
-}
-
 /** The browser's list, as the player sees it: headings and items in order. */
 juce::StringArray itemsAfterTheFactoryPrograms (juce::ComboBox& list)
 {

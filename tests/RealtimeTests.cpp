@@ -125,6 +125,64 @@ TEST (RealTime, ProcessBlockNeverAllocates)
     EXPECT_GT (deviceMidi.getNumDropped(), 0) << "the flood never filled the device's MIDI";
 }
 
+// Hardware controllers on parameters: mapped controllers on every channel, learning, and maps
+// changed from the message thread while the audio runs; none of it allocates on the audio thread.
+TEST (RealTime, ProcessBlockNeverAllocatesWithMidiMappingsInUse)
+{
+    ProcessorHarness harness (48000.0, 256);
+    auto& processor = harness.processor;
+    auto& learn = processor.getMidiLearn();
+    std::mt19937 random (99);
+    std::uniform_int_distribution<int> value (0, 127), position (0, 255), channel (1, 16);
+
+    MidiMap map;
+    const auto& ids = automatedIds();
+    for (int cc = 1; cc < 120 && map.mappings.size() < ids.size(); ++cc)
+        if (MidiMap::isLearnable (cc))
+        {
+            MidiMap::Mapping mapping;
+            mapping.cc = cc;
+            mapping.channel = cc % 3 == 0 ? 0 : 1 + cc % 16;
+            mapping.parameterId = ids[map.mappings.size()];
+            mapping.min = cc % 2 == 0 ? 0.0f : 0.8f;
+            mapping.max = cc % 2 == 0 ? 1.0f : 0.1f;
+            map.mappings.push_back (mapping);
+        }
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    size_t allocations = 0;
+    int moved = 0;
+    for (int block = 0; block < 3000; ++block)
+    {
+        // The message thread's side, between blocks (a real one runs beside them).
+        if (block % 40 == 0)
+            learn.setMap (map);
+        if (block % 40 == 20)
+            learn.startLearning (ids[(size_t) block % ids.size()]);
+        if (block % 7 == 0)
+            learn.handleAudioThreadNews();
+
+        midi.clear();
+        addRandomMidi (midi, random, 256);
+        midi.addEvent (juce::MidiMessage::noteOn (1 + block % 2, 36 + block % 48, (juce::uint8) 90), position (random));
+        for (int i = 0; i < 8; ++i)
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel (random), 1 + (block * 8 + i) % 119, value (random)), position (random));
+
+        const auto before = rawValues (processor);
+        ScopedAllocationCounter counter;
+        processor.processBlock (buffer, midi);
+        allocations += counter.count();
+        moved += rawValues (processor) != before ? 1 : 0;
+        ASSERT_TRUE (allFinite (buffer));
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (moved, 500) << "the mappings were in use";
+    EXPECT_GT (learn.getMap().mappings.size(), 0u);
+}
+
 TEST (RealTime, RandomMidiAndAutomationStayFiniteBoundedAndEndSilent)
 {
     for (int blockSize : { 1, 67, 512 })

@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 #include "fuzz/MidiFileCheck.h"
 
+#include "core/MidiMap.h"
 #include "presets/PresetLibrary.h"
 #include "render/RenderCommand.h"
 
@@ -253,6 +254,82 @@ TEST_F (RenderCommand, StateFilesRoundTripAndSetsComeLast)
     ASSERT_TRUE (processor.restoreState (c.getData(), (int) c.getSize()));
     EXPECT_NEAR (processor.getParameterReferences().filterCutoff->load(), 800.0f, 0.01f);
     EXPECT_EQ (processor.getParameterReferences().osc1Wave->load(), 3.0f);
+}
+
+// --midi-map plays a file's controllers through the map, as a host would, over any map in a
+// --state block; the user's default map is never read.
+TEST_F (RenderCommand, MidiMapsMoveParametersFromTheFilesControllers)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100).withTimeStamp (0));
+    for (int step = 0; step <= 16; ++step)
+        track.addEvent (juce::MidiMessage::controllerEvent (2, 74, 127 - step * 7).withTimeStamp (120 * step + 60));
+    track.addEvent (juce::MidiMessage::noteOff (1, 48).withTimeStamp (2400));
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    writeMidiFile (folder.getChildFile ("sweep.mid"), midi);
+
+    juce::File (path ("cutoff.xml")).replaceWithText ("<MidiMap formatVersion=\"1\"><Control cc=\"74\" channel=\"2\" parameter=\"filterCutoff\" min=\"0.1\" max=\"0.9\"/></MidiMap>");
+    juce::File (path ("elsewhere.xml")).replaceWithText ("<MidiMap formatVersion=\"1\"><Control cc=\"74\" channel=\"3\" parameter=\"filterCutoff\"/></MidiMap>");
+    MidiMap::defaultFile().replaceWithText ("<MidiMap formatVersion=\"1\"><Control cc=\"74\" parameter=\"filterCutoff\"/></MidiMap>");
+
+    const juce::StringArray common { "--midi", path ("sweep.mid"), "--tail", "0", "--set", "reverbMix=0", "--set", "filterResonance=0.6" };
+    const auto renderAs = [&] (const juce::String& name, juce::StringArray extra)
+    {
+        auto arguments = common;
+        arguments.addArray (extra);
+        arguments.addArray ({ "--bits", "32f", "--out", path (name) });
+        EXPECT_EQ (run (arguments), 0) << err.str();
+        return read (name);
+    };
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (0, i) != b.getSample (0, i))
+                return false;
+        return true;
+    };
+
+    const auto plain = renderAs ("plain.wav", {});
+    const auto mapped = renderAs ("mapped.wav", { "--midi-map", path ("cutoff.xml"), "--save-state", path ("mapped.state") });
+    const auto wrongChannel = renderAs ("wrong.wav", { "--midi-map", path ("elsewhere.xml") });
+    EXPECT_FALSE (same (plain, mapped)) << "the controllers moved the cutoff";
+    EXPECT_TRUE (same (plain, wrongChannel)) << "a map for another channel moves nothing, and the default map is not read";
+    MidiMap::defaultFile().deleteFile();
+
+    // The map travels in the saved state, and --midi-map overrides it.
+    EXPECT_TRUE (same (mapped, renderAs ("from-state.wav", { "--state", path ("mapped.state") })));
+    EXPECT_TRUE (same (plain, renderAs ("overridden.wav", { "--state", path ("mapped.state"), "--midi-map", path ("elsewhere.xml") })));
+}
+
+// A MIDI map that cannot be used is one line on stderr and exit status 2, with nothing written.
+TEST_F (RenderCommand, BadMidiMapsAreOneClearError)
+{
+    struct Case { const char* file; const char* text; const char* mentions; };
+    const Case cases[] {
+        { "missing.xml", nullptr, "missing.xml" },
+        { "broken.xml", "<MidiMap formatVersion=\"1\"><Control cc=", "broken.xml: it is not a MIDI map" },
+        { "pedal.xml", "<MidiMap><Control cc=\"64\" parameter=\"glide\"/></MidiMap>", "cc \"64\"" },
+        { "unknown.xml", "<MidiMap><Control cc=\"7\" parameter=\"volume\"/></MidiMap>", "volume" },
+        { "twice.xml", "<MidiMap><Control cc=\"7\" parameter=\"glide\"/><Control cc=\"7\" channel=\"4\" parameter=\"ampAttack\"/></MidiMap>", "mapped twice" },
+        { "range.xml", "<MidiMap><Control cc=\"7\" parameter=\"glide\" max=\"2\"/></MidiMap>", "min and max" },
+        { "empty.xml", "", "empty" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        if (c.text != nullptr)
+            juce::File (path (c.file)).replaceWithText (c.text);
+        EXPECT_EQ (run ({ "--notes", "60", "--midi-map", path (c.file), "--out", path ("out.wav") }), 2);
+        const juce::String message (err.str());
+        EXPECT_TRUE (message.startsWith ("morvantis-render: cannot use the MIDI map ")) << message;
+        EXPECT_TRUE (message.contains (c.mentions)) << message;
+        EXPECT_EQ (juce::StringArray::fromLines (message.trim()).size(), 1) << message;
+        EXPECT_FALSE (juce::File (path ("out.wav")).exists());
+    }
 }
 
 // --preset loads a preset after --program and --state and before --set; --save-preset writes

@@ -7,6 +7,7 @@
 #include "synth/SoundKernels.h"
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 
 namespace morvantis
@@ -16,13 +17,23 @@ namespace
 constexpr double masterRampSeconds = 0.02;
 } // namespace
 
-MorvantisSynthAudioProcessor::MorvantisSynthAudioProcessor()
+MorvantisSynthAudioProcessor::MorvantisSynthAudioProcessor (bool startFromDefaultMidiMap)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "MORVANTIS_STATE", createParameterLayout()),
       parameterRefs (valueTreeState),
       engine (parameterRefs)
 {
     midiWithDeviceMidi.ensureSize ((size_t) midiWithDeviceMidiBytes);
+    engine.setControllerHandler ([] (void* self, int channel, int controller, int value) noexcept
+                                 { static_cast<MidiLearn*> (self)->controllerMoved (channel, controller, value); },
+                                 &midiLearn);
+
+    if (startFromDefaultMidiMap && MidiMap::defaultFile().existsAsFile())
+    {
+        juce::String error;
+        if (! midiLearn.loadDefault (error))
+            std::cerr << "Morvantis Synth: the default MIDI map was not used: " << error << std::endl;
+    }
 }
 
 MorvantisSynthAudioProcessor::~MorvantisSynthAudioProcessor() = default;
@@ -94,6 +105,7 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     juce::ScopedNoDenormals noDenormals;
 
     buffer.clear();
+    midiLearn.beginBlock();
     const auto voicesSounded = engine.render (buffer, withDeviceMidi (midi, buffer.getNumSamples()));
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
@@ -290,6 +302,8 @@ void MorvantisSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destD
     StateExtras extras;
     extras.presetName = loadedName;
     extras.presetEdited = loadedName.isNotEmpty() && (loadedAsEdited || differsFromLoaded());
+    if (midiLearn.hasBeenSet())
+        extras.midiMap = midiLearn.getMap().toXml();
     StateSerializer::save (valueTreeState, extras, destData);
 }
 
@@ -305,6 +319,16 @@ bool MorvantisSynthAudioProcessor::restoreState (const void* data, int sizeInByt
     if (! StateSerializer::restore (valueTreeState, data, sizeInBytes, extras))
         return false;
     rememberLoaded (extras.presetName, extras.presetEdited);
+
+    // A map that is not valid is left out whole: the parameters restore all the same.
+    if (extras.midiMap != nullptr)
+    {
+        juce::String error;
+        if (const auto map = MidiMap::fromXml (*extras.midiMap, midiLearn.getParameterIds(), error))
+            midiLearn.setMap (*map);
+        else
+            std::cerr << "Morvantis Synth: the MIDI map in the restored state was not used: " << error << std::endl;
+    }
     return true;
 }
 

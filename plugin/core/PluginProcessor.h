@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DeviceMidi.h"
+#include "core/MidiLearn.h"
 #include "core/ParameterLayout.h"
 #include "core/ParameterReferences.h"
 #include "presets/PresetFile.h"
@@ -25,7 +26,10 @@ namespace morvantis
 class MorvantisSynthAudioProcessor : public juce::AudioProcessor
 {
 public:
-    MorvantisSynthAudioProcessor();
+    /** @param startFromDefaultMidiMap  whether a new instance takes the player's default MIDI
+        map (midi-map.xml in the settings folder), as every plug-in and the app do; tools that
+        must not depend on the user's files say no. */
+    explicit MorvantisSynthAudioProcessor (bool startFromDefaultMidiMap = true);
     ~MorvantisSynthAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -58,6 +62,10 @@ public:
     /** Loads a user preset: its 37 parameters, each changed once; nothing else (the current
         program of the host's list stays as it is). */
     void loadPreset (const PresetFile& preset);
+
+    /** Hardware controllers and the parameters they move (the player's setup: saved with the
+        state, never with a preset). */
+    MidiLearn& getMidiLearn() noexcept { return midiLearn; }
 
     /** The sound as last loaded: a factory program, a preset, or what a restored project said
         it was; an empty name when none is known (a fresh instance, a project from an earlier
@@ -115,6 +123,7 @@ private:
 
     juce::AudioProcessorValueTreeState valueTreeState;
     ParameterReferences parameterRefs;
+    MidiLearn midiLearn { valueTreeState };
     SynthEngine engine;
     DcBlocker dcBlocker;
     juce::SmoothedValue<float> masterGain;

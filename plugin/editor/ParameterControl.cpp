@@ -37,6 +37,37 @@ juce::NormalisableRange<double> sliderRangeFor (const juce::RangedAudioParameter
     return sliderRange;
 }
 
+/** The mapping's mark (a dot by the label) and, while learning, an outline round the control. */
+void paintMidiMapping (juce::Graphics& g, const MidiMappingView& view, juce::Rectangle<int> bounds, juce::Rectangle<int> labelArea)
+{
+    if (view.waitingForController)
+    {
+        g.setColour (juce::Colour (0xffffb454));
+        g.drawRoundedRectangle (bounds.toFloat().reduced (1.0f), 4.0f, 1.5f);
+    }
+    if (view.description.isNotEmpty())
+    {
+        const auto size = 5.0f;
+        g.setColour (juce::Colour (0xffffb454));
+        g.fillEllipse ((float) labelArea.getRight() - size - 2.0f, (float) labelArea.getCentreY() - size * 0.5f, size, size);
+    }
+}
+
+/** The slider's tooltip goes to its value box too, which covers part of it. */
+void setTooltips (juce::Slider& slider, juce::Label* valueBox, const juce::String& tip)
+{
+    slider.setTooltip (tip);
+    if (valueBox != nullptr)
+        valueBox->setTooltip (tip);
+}
+
+juce::String tooltipFor (const MidiMappingView& view)
+{
+    if (view.waitingForController)
+        return "Waiting for a MIDI controller: turn a knob (Escape or a click cancels)";
+    return view.description.isEmpty() ? juce::String() : "MIDI: " + view.description;
+}
+
 /** One change the host sees as a whole gesture, unless it is part of a drag. */
 void setParameter (juce::RangedAudioParameter& parameter, float normalised, bool insideGesture)
 {
@@ -79,8 +110,32 @@ void ParameterControl::bind (juce::AudioProcessorValueTreeState& state, const ju
         refresh();
     }
 
+    slider.setWantsKeyboardFocus (true);
+    slider.onMenuRequested = [this] { if (onMenuRequested) onMenuRequested(); };
+    slider.onCancelLearning = [this] { if (onCancelLearning) onCancelLearning(); };
+
     addAndMakeVisible (label);
     addAndMakeVisible (slider);
+}
+
+juce::String ParameterControl::getParameterId() const
+{
+    return parameter != nullptr ? parameter->getParameterID() : juce::String();
+}
+
+void ParameterControl::showMidiMapping (const MidiMappingView& view)
+{
+    if (view == mappingView)
+        return;
+    mappingView = view;
+    slider.waitingForController = view.waitingForController;
+    setTooltips (slider, getValueBox(), tooltipFor (view));
+    repaint();
+}
+
+void ParameterControl::paintOverChildren (juce::Graphics& g)
+{
+    paintMidiMapping (g, mappingView, getLocalBounds(), label.getBounds());
 }
 
 void ParameterControl::refresh()
@@ -156,8 +211,31 @@ void ChoiceControl::bind (juce::AudioProcessorValueTreeState& state, const juce:
         comboBox.onChange = [this] { choiceMade(); };
     }
 
+    comboBox.onMenuRequested = [this] { if (onMenuRequested) onMenuRequested(); };
+    comboBox.onCancelLearning = [this] { if (onCancelLearning) onCancelLearning(); };
+
     addAndMakeVisible (label);
     addAndMakeVisible (comboBox);
+}
+
+juce::String ChoiceControl::getParameterId() const
+{
+    return parameter != nullptr ? parameter->getParameterID() : juce::String();
+}
+
+void ChoiceControl::showMidiMapping (const MidiMappingView& view)
+{
+    if (view == mappingView)
+        return;
+    mappingView = view;
+    comboBox.waitingForController = view.waitingForController;
+    comboBox.setTooltip (tooltipFor (view));
+    repaint();
+}
+
+void ChoiceControl::paintOverChildren (juce::Graphics& g)
+{
+    paintMidiMapping (g, mappingView, getLocalBounds(), label.getBounds());
 }
 
 void ChoiceControl::refresh()

@@ -34,7 +34,8 @@ MorvantisSynthAudioProcessorEditor::MorvantisSynthAudioProcessorEditor (Morvanti
     : juce::AudioProcessorEditor (owner),
       processorRef (owner),
       core (owner.getValueTreeState()),
-      presetBrowser (owner)
+      presetBrowser (owner),
+      midiMenus (owner.getMidiLearn(), *this)
 {
     setLookAndFeel (&lookAndFeel);
     setOpaque (true);
@@ -43,6 +44,13 @@ MorvantisSynthAudioProcessorEditor::MorvantisSynthAudioProcessorEditor (Morvanti
     setSize (1120, 720);
 
     addAndMakeVisible (presetBrowser);
+
+    midiButton.setTooltip ("MIDI controllers mapped to the controls");
+    midiButton.onClick = [this]
+    {
+        midiMenus.listMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&midiButton));
+    };
+    addAndMakeVisible (midiButton);
 
     addChoice (osc1Choices, "osc1Wave", "Waveform");
     addControl (osc1Controls, "osc1Level", "Level");
@@ -87,6 +95,13 @@ MorvantisSynthAudioProcessorEditor::MorvantisSynthAudioProcessorEditor (Morvanti
     addControl (spaceControls, "reverbWidth", "Width");
     addControl (spaceControls, "reverbMix", "Mix");
 
+    for (const auto* group : { &osc1Choices, &osc2Choices, &subNoiseChoices, &filterChoices })
+        for (const auto& control : *group)
+            connectToMidiLearn (*control);
+    for (const auto* group : { &osc1Controls, &osc2Controls, &subNoiseControls, &filterControls, &ampControls, &spaceControls })
+        for (const auto& control : *group)
+            connectToMidiLearn (*control);
+
     addAndMakeVisible (core);
     stars = makeStarField();
     resized();
@@ -95,6 +110,11 @@ MorvantisSynthAudioProcessorEditor::MorvantisSynthAudioProcessorEditor (Morvanti
 
 void MorvantisSynthAudioProcessorEditor::refreshFromProcessor()
 {
+    // Controller moves reach the parameters and the host from here, before the controls look
+    // at them, and what was learned gets bound.
+    auto& learn = processorRef.getMidiLearn();
+    learn.handleAudioThreadNews();
+
     for (const auto* group : { &osc1Choices, &osc2Choices, &subNoiseChoices, &filterChoices })
         for (const auto& control : *group)
             control->refresh();
@@ -105,6 +125,47 @@ void MorvantisSynthAudioProcessorEditor::refreshFromProcessor()
 
     // A host may change the program too, from its own program list, or restore a project.
     presetBrowser.refresh();
+
+    midiMenus.showNews();
+    if (learn.getRevision() != shownMidiRevision)
+        showMidiMappings();
+}
+
+template <typename Control>
+void MorvantisSynthAudioProcessorEditor::connectToMidiLearn (Control& control)
+{
+    auto& learn = processorRef.getMidiLearn();
+    control.onMenuRequested = [this, &control]
+    {
+        midiMenus.controlMenu (control.getParameterId()).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
+    };
+    control.onCancelLearning = [&learn] { learn.cancelLearning(); };
+}
+
+void MorvantisSynthAudioProcessorEditor::showMidiMappings()
+{
+    auto& learn = processorRef.getMidiLearn();
+    shownMidiRevision = learn.getRevision();
+    const auto learning = learn.getLearningParameter();
+
+    const auto viewFor = [&] (const juce::String& id) { return MidiMappingView { MidiMapMenus::describe (learn, id), id == learning }; };
+    for (const auto* group : { &osc1Choices, &osc2Choices, &subNoiseChoices, &filterChoices })
+        for (const auto& control : *group)
+            control->showMidiMapping (viewFor (control->getParameterId()));
+    for (const auto* group : { &osc1Controls, &osc2Controls, &subNoiseControls, &filterControls, &ampControls, &spaceControls })
+        for (const auto& control : *group)
+            control->showMidiMapping (viewFor (control->getParameterId()));
+}
+
+bool MorvantisSynthAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    auto& learn = processorRef.getMidiLearn();
+    if (key == juce::KeyPress::escapeKey && learn.getLearningParameter().isNotEmpty())
+    {
+        learn.cancelLearning();
+        return true;
+    }
+    return false;
 }
 
 MorvantisSynthAudioProcessorEditor::~MorvantisSynthAudioProcessorEditor()
@@ -231,6 +292,7 @@ void MorvantisSynthAudioProcessorEditor::paintSection (juce::Graphics& g, juce::
 void MorvantisSynthAudioProcessorEditor::resized()
 {
     auto area = getLocalBounds().reduced (14);
+    midiButton.setBounds (area.getRight() - 58, 12, 58, 22);
     area.removeFromTop (46); // header, painted
 
     const auto gap = juce::jmax (6, getWidth() / 150);

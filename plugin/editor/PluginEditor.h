@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "editor/CosmicLookAndFeel.h"
 #include "editor/GlbCosmicCore.h"
+#include "editor/MidiMapMenus.h"
 #include "editor/ParameterControl.h"
 #include "editor/PresetBrowser.h"
 
@@ -30,6 +31,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** Brings every control and the program list up to date with the processor (the timer's work). */
     void refreshFromProcessor();
@@ -54,6 +56,9 @@ public:
     juce::ComboBox& getPresetBox() noexcept { return presetBrowser.list; }
     PresetBrowser& getPresetBrowser() noexcept { return presetBrowser; }
     CosmicLookAndFeel& getCosmicLookAndFeel() noexcept { return lookAndFeel; }
+    juce::TextButton& getMidiButton() noexcept { return midiButton; }
+    MidiMapMenus& getMidiMapMenus() noexcept { return midiMenus; }
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
 
     using ParameterControls = std::vector<std::unique_ptr<ParameterControl>>;
     using ChoiceControls = std::vector<std::unique_ptr<ChoiceControl>>;
@@ -74,11 +79,18 @@ private:
     void addControl (ParameterControls& group, const char* parameterId, const char* labelText);
     void addChoice (ChoiceControls& group, const char* parameterId, const char* labelText);
     void paintSection (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title) const;
+    template <typename Control>
+    void connectToMidiLearn (Control& control);
+    void showMidiMappings();
 
     MorvantisSynthAudioProcessor& processorRef;
     CosmicLookAndFeel lookAndFeel; // before every control, so it outlives them
     GlbCosmicCore core;
     PresetBrowser presetBrowser;
+    juce::TooltipWindow tooltipWindow { this, 500 };
+    MidiMapMenus midiMenus;
+    juce::TextButton midiButton { "MIDI" };
+    int shownMidiRevision = -1;
 
     ChoiceControls osc1Choices;
     ParameterControls osc1Controls;

@@ -19,6 +19,7 @@ const juce::Identifier valueId ("value");
 const juce::Identifier idId ("id");
 const juce::Identifier presetNameId ("presetName");
 const juce::Identifier presetEditedId ("presetEdited");
+const char* const midiMapTag = "MidiMap";
 
 /** The document inside JUCE's framing of a state block (a magic number, the text's length,
     the UTF-8 text and a zero), read exactly as JUCE's getXmlFromBinary() reads it, but only
@@ -156,8 +157,16 @@ void StateSerializer::save (juce::AudioProcessorValueTreeState& state, const Sta
             copy.setProperty (presetEditedId, 1, nullptr);
     }
 
+    // The live tree never carries the map either; it follows the PARAM elements.
+    for (auto child = copy.getChildWithName (midiMapTag); child.isValid(); child = copy.getChildWithName (midiMapTag))
+        copy.removeChild (child, nullptr);
+
     if (auto xml = copy.createXml())
+    {
+        if (extras.midiMap != nullptr)
+            xml->addChildElement (new juce::XmlElement (*extras.midiMap));
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+    }
 }
 
 bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
@@ -182,6 +191,10 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     restored.presetEdited = restored.presetName.isNotEmpty() && xml->getIntAttribute (presetEditedId.toString()) != 0;
     xml->removeAttribute (presetNameId.toString());
     xml->removeAttribute (presetEditedId.toString());
+    if (const auto* map = xml->getChildByName (midiMapTag))
+        restored.midiMap = std::make_shared<juce::XmlElement> (*map);
+    while (auto* map = xml->getChildByName (midiMapTag))
+        xml->removeChildElement (map, true);
 
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())

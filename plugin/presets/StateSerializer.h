@@ -22,6 +22,11 @@ struct StateExtras
 
     /** Longest preset name a block may bring; anything longer is cut there. */
     static constexpr int maxNameLength = 256;
+
+    /** The "MidiMap" element after the PARAM elements: the instance's controller mapping, present
+        whenever it has been set in any way (an empty element: cleared). Null for none, and then a
+        restore leaves the instance's mapping as it is. Checked by its owner, not here. */
+    std::shared_ptr<const juce::XmlElement> midiMap;
 };
 
 /** Turns the parameter state into the block hosts store with a project, and back.

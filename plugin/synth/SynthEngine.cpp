@@ -241,6 +241,8 @@ void SynthEngine::handleMidiMessage (const juce::MidiMessage& message) noexcept
             }
 
             default:
+                if (controllerHandler != nullptr)
+                    controllerHandler (controllerContext, channel, message.getControllerNumber(), message.getControllerValue());
                 break;
         }
     }

@@ -36,6 +36,16 @@ public:
         changes nothing; at a new rate the notes sounding fade out over 5 ms. */
     void prepare (double sampleRate, int maximumBlockSize, int numOutputChannels);
 
+    /** Called (audio thread, no allocation or locks) for every control change the engine does
+        not act on itself, at its own sample: the render has been split there, so what it changes
+        is heard from that sample on. */
+    using ControllerHandler = void (*) (void* context, int channel, int controller, int value) noexcept;
+    void setControllerHandler (ControllerHandler handler, void* context) noexcept
+    {
+        controllerHandler = handler;
+        controllerContext = context;
+    }
+
     /** Silences every voice at once and forgets wheels, pedals and the note order. */
     void reset() noexcept;
 
@@ -92,6 +102,8 @@ private:
     std::array<int, numChannels> pitchWheelPositions {};
     std::array<bool, numChannels> sustainPedalDown {};
     uint64_t noteCounter = 0;
+    ControllerHandler controllerHandler = nullptr;
+    void* controllerContext = nullptr;
 };
 
 } // namespace morvantis

@@ -91,10 +91,13 @@ const char* const usage =
     "                        [--program N] [--state FILE] [--preset FILE] [--set ID=VALUE ...] [--rate 48000]\n"
     "                        [--block 512] [--channels 1|2] [--tail S] [--bits 16|24|32f] [--save-state FILE]\n"
     "                        [--save-preset FILE [--preset-name NAME] [--preset-category CATEGORY]] [--max-length S]\n"
+    "                        [--midi-map FILE]\n"
     "       morvantis-render --list-params\n"
     "       morvantis-render --list-programs\n"
     "       morvantis-render --list-presets\n"
-    "Settings apply in the order --program, --state, --preset, --set, whatever order they are given in.\n";
+    "Settings apply in the order --program, --state, --preset, --set, whatever order they are given in;\n"
+    "--midi-map applies on top of them all, over any map a --state block carries. The user's default\n"
+    "MIDI map is never read.\n";
 
 /** A user error: its text goes to stderr as it stands. */
 struct UsageError
@@ -135,7 +138,7 @@ int parseInteger (const juce::String& text, const juce::String& what, int minimu
 
 struct Settings
 {
-    juce::File output, midiFile, stateFile, saveStateFile, presetFile, savePresetFile;
+    juce::File output, midiFile, stateFile, saveStateFile, presetFile, savePresetFile, midiMapFile;
     juce::String presetName, presetCategory = "User";
     std::vector<int> notes;
     double holdSeconds = 1.0;
@@ -177,6 +180,7 @@ Settings parseArguments (const juce::StringArray& arguments)
         else if (option == "--state")          settings.stateFile = fileArgument (value());
         else if (option == "--save-state")     settings.saveStateFile = fileArgument (value());
         else if (option == "--preset")         settings.presetFile = fileArgument (value());
+        else if (option == "--midi-map")       settings.midiMapFile = fileArgument (value());
         else if (option == "--save-preset")    settings.savePresetFile = fileArgument (value());
         else if (option == "--preset-name")    settings.presetName = value();
         else if (option == "--preset-category") settings.presetCategory = value();
@@ -382,6 +386,15 @@ void applySettings (MorvantisSynthAudioProcessor& processor, const Settings& set
         processor.loadPreset (*preset);
     }
 
+    if (settings.midiMapFile != juce::File())
+    {
+        juce::String error;
+        const auto map = MidiMap::load (settings.midiMapFile, processor.getMidiLearn().getParameterIds(), error);
+        if (! map)
+            throw UsageError { "cannot use the MIDI map " + error };
+        processor.getMidiLearn().setMap (*map);
+    }
+
     auto& state = processor.getValueTreeState();
     for (const auto& [id, value] : settings.parameterSets)
     {
@@ -551,7 +564,7 @@ int runRenderCommand (const juce::StringArray& arguments, std::ostream& out, std
             return 0;
         }
 
-        MorvantisSynthAudioProcessor processor;
+        MorvantisSynthAudioProcessor processor (false);
 
         if (settings.listParameters || settings.listPrograms || settings.listPresets)
         {
