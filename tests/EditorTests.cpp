@@ -129,9 +129,9 @@ TEST (Editor, ThirtySevenControlsInTheirGroups)
     // Each control drives its own parameter and nothing else: all 37.
     expectEveryControlDrivesItsOwnParameter (processor, editor);
 
-    // 37 controls, the preset browser, the core view, the MIDI button, the tooltip window and
-    // the window's resize corner; the core sits above every control.
-    EXPECT_EQ (editor.getNumChildComponents(), 37 + 4 + 1);
+    // 37 controls, the preset browser, the core view, the tuning and MIDI buttons, the tooltip
+    // window and the window's resize corner; the core sits above every control.
+    EXPECT_EQ (editor.getNumChildComponents(), 37 + 5 + 1);
     const auto coreIndex = editor.getIndexOfChildComponent (&editor.getCore());
     for (auto* child : editor.getChildren())
     {
@@ -165,12 +165,16 @@ TEST (Editor, NothingOverlapsAtAnySize)
         EXPECT_TRUE (editor.getCoreArea().contains (editor.getPresetBrowser().getBounds()));
         EXPECT_FALSE (editor.getCore().getBounds().intersects (editor.getPresetBrowser().getBounds()));
 
-        // The MIDI button sits in the header, clear of the panels and of the centred title.
-        const auto midi = editor.getMidiButton().getBounds();
-        EXPECT_TRUE (editor.getLocalBounds().contains (midi));
-        EXPECT_LE (midi.getBottom(), editor.getOsc1Area().getY());
+        // The tuning and MIDI buttons sit in the header, apart, clear of the panels and of the
+        // centred title.
         const auto titleWidth = juce::Font (20.0f, juce::Font::bold).getStringWidth ("M O R V A N T I S   S Y N T H");
-        EXPECT_GT (midi.getX(), (width + titleWidth) / 2);
+        for (auto* button : { &editor.getTuningButton(), &editor.getMidiButton() })
+        {
+            EXPECT_TRUE (editor.getLocalBounds().contains (button->getBounds()));
+            EXPECT_LE (button->getBottom(), editor.getOsc1Area().getY());
+            EXPECT_GT (button->getX(), (width + titleWidth) / 2);
+        }
+        EXPECT_FALSE (editor.getTuningButton().getBounds().intersects (editor.getMidiButton().getBounds()));
 
         const auto inPanel = [&] (Rect panel, std::vector<Rect> controls)
         {

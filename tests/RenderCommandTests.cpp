@@ -332,6 +332,61 @@ TEST_F (RenderCommand, BadMidiMapsAreOneClearError)
     }
 }
 
+// --scale and --keyboard-map render in that tuning, over any tuning a --state block carries;
+// a file that cannot be used is one line naming the file, the line and what is wrong.
+TEST_F (RenderCommand, ScalesAndKeyboardMapsTuneTheRender)
+{
+    juce::String nineteen ("! 19-tone equal temperament\n19-EDO\n19\n");
+    for (int step = 1; step < 19; ++step)
+        nineteen << juce::String (1200.0 * step / 19.0, 6) << "\n";
+    nineteen << "2/1\n";
+    juce::File (path ("19.scl")).replaceWithText (nineteen);
+    juce::File (path ("a432.kbm")).replaceWithText ("0\n0\n127\n60\n69\n432\n0\n");
+    juce::File (path ("gap.scl")).replaceWithText ("gap\n3\n9/8\n5/4\n");
+    juce::File (path ("bad.kbm")).replaceWithText ("12\n0\n127\n60\n69\n-1\n12\n");
+
+    const juce::StringArray sine { "--set", "osc1Wave=0", "--set", "osc2Level=0", "--set", "subLevel=0", "--set", "noiseLevel=0",
+                                   "--set", "filterCutoff=20000", "--set", "reverbMix=0", "--set", "osc1Unison=1", "--hold", "0.5", "--tail", "0" };
+    const auto pitchOf = [&] (const juce::String& name, juce::StringArray extra)
+    {
+        auto arguments = sine;
+        arguments.addArray (extra);
+        arguments.addArray ({ "--bits", "32f", "--out", path (name) });
+        EXPECT_EQ (run (arguments), 0) << err.str();
+        return spectralPeakHz (read (name), 0, 4000, 16384, 48000.0);
+    };
+    const auto cents = [] (double a, double b) { return 1200.0 * std::log2 (a / b); };
+
+    EXPECT_NEAR (cents (pitchOf ("a.wav", { "--notes", "61", "--scale", path ("19.scl"), "--save-state", path ("19.state") }),
+                        261.6255653 * std::exp2 (1.0 / 19.0)), 0.0, 1.0);
+    EXPECT_NEAR (cents (pitchOf ("b.wav", { "--notes", "69", "--scale", path ("19.scl"), "--keyboard-map", path ("a432.kbm") }), 432.0), 0.0, 1.0);
+    EXPECT_NEAR (cents (pitchOf ("c.wav", { "--notes", "69", "--keyboard-map", path ("a432.kbm") }), 432.0), 0.0, 1.0)
+        << "a keyboard map alone maps twelve-tone equal temperament";
+    EXPECT_NEAR (cents (pitchOf ("d.wav", { "--notes", "61", "--state", path ("19.state") }), 261.6255653 * std::exp2 (1.0 / 19.0)), 0.0, 1.0)
+        << "the tuning travels in the state";
+    EXPECT_NEAR (cents (pitchOf ("e.wav", { "--notes", "69", "--state", path ("19.state"), "--keyboard-map", path ("a432.kbm") }), 432.0), 0.0, 1.0)
+        << "the command line's tuning replaces the state's whole";
+
+    struct Case { juce::StringArray arguments; const char* mentions; };
+    const Case cases[] {
+        { { "--scale", path ("missing.scl") }, "cannot use the scale " },
+        { { "--scale", path ("gap.scl") }, "cannot use the scale gap.scl: line 5: the scale says 3 notes but has only 2" },
+        { { "--scale", path ("19.scl"), "--keyboard-map", path ("bad.kbm") }, "cannot use the keyboard map bad.kbm: line 6: the reference frequency \"-1\"" },
+        { { "--keyboard-map", path ("gap.scl") }, "cannot use the keyboard map gap.scl: line 1: the map size \"gap\"" },
+    };
+    for (const auto& c : cases)
+    {
+        auto arguments = c.arguments;
+        arguments.addArray ({ "--notes", "60", "--out", path ("out.wav") });
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        EXPECT_EQ (run (arguments), 2);
+        const juce::String message (err.str());
+        EXPECT_TRUE (message.startsWith (juce::String ("morvantis-render: ") + c.mentions)) << message;
+        EXPECT_EQ (juce::StringArray::fromLines (message.trim()).size(), 1) << message;
+        EXPECT_FALSE (juce::File (path ("out.wav")).exists());
+    }
+}
+
 // --preset loads a preset after --program and --state and before --set; --save-preset writes
 // the final settings as one; --list-presets lists the user's folder.
 TEST_F (RenderCommand, PresetsLoadInTheirPlaceSaveAndList)

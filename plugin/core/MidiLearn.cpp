@@ -169,27 +169,10 @@ void MidiLearn::publish()
         table->max[slot] = mapping.max;
     }
 
-    // A table built before and not handed over yet is simply replaced.
-    if (waitingTable != nullptr)
-        ownedTables.erase (std::remove_if (ownedTables.begin(), ownedTables.end(), [&] (auto& t) { return t.get() == waitingTable; }),
-                           ownedTables.end());
-    waitingTable = table.get();
     ++revision;
-    ownedTables.push_back (std::move (table));
-    tryToSendWaitingTable();
+    tables.send (std::move (table));
     if (! map.mappings.empty())
         startTimerHz (30);
-}
-
-void MidiLearn::tryToSendWaitingTable()
-{
-    if (waitingTable == nullptr)
-        return;
-    const auto scope = toAudio.write (1);
-    if (scope.blockSize1 + scope.blockSize2 == 0)
-        return; // the audio thread has not taken the earlier ones yet: sent from the timer
-    toAudioSlots[(size_t) scope.startIndex1] = waitingTable;
-    waitingTable = nullptr;
 }
 
 void MidiLearn::handleAudioThreadNews()
@@ -197,15 +180,7 @@ void MidiLearn::handleAudioThreadNews()
     {
         const juce::ScopedLock sl (lock);
 
-        // Tables the audio thread has let go of.
-        for (auto ready = fromAudio.getNumReady(); ready > 0; --ready)
-        {
-            const auto scope = fromAudio.read (1);
-            auto* done = fromAudioSlots[(size_t) scope.startIndex1];
-            ownedTables.erase (std::remove_if (ownedTables.begin(), ownedTables.end(), [&] (auto& t) { return t.get() == done; }),
-                               ownedTables.end());
-        }
-        tryToSendWaitingTable();
+        tables.collectGarbage();
 
         // A controller heard while learning.
         if (const auto heard = learned.exchange (-1); heard >= 0 && learningParameter.isNotEmpty())
@@ -239,19 +214,7 @@ void MidiLearn::handleAudioThreadNews()
 
 void MidiLearn::beginBlock() noexcept
 {
-    // The newest table wins; every table passed over or replaced goes back, as long as there
-    // is room to send it back (else the current one is kept until there is).
-    while (toAudio.getNumReady() > 0 && fromAudio.getFreeSpace() > 0)
-    {
-        const auto scope = toAudio.read (1);
-        auto* next = toAudioSlots[(size_t) scope.startIndex1];
-        if (current != nullptr)
-        {
-            const auto back = fromAudio.write (1);
-            fromAudioSlots[(size_t) back.startIndex1] = current;
-        }
-        current = next;
-    }
+    current = tables.takeNewest();
 }
 
 bool MidiLearn::controllerMoved (int channel, int cc, int value) noexcept

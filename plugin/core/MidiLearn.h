@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AudioThreadHandoff.h"
 #include "core/MidiMap.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,8 +71,6 @@ public:
 
 private:
     static constexpr int slots = 17 * 128; // channel 0 (any) and 1-16, by controller
-    static constexpr int fifoSize = 8;
-
     struct Table
     {
         std::array<std::int16_t, slots> parameter;
@@ -82,7 +81,6 @@ private:
 
     /** Builds the table for the current map and hands it to the audio thread (lock held). */
     void publish();
-    void tryToSendWaitingTable();
 
     juce::AudioProcessorValueTreeState& state;
     std::vector<juce::RangedAudioParameter*> parameters; // host order
@@ -92,13 +90,7 @@ private:
     MidiMap map;
     bool set = false;
     juce::String learningParameter, message;
-    std::vector<std::unique_ptr<Table>> ownedTables;
-    Table* waitingTable = nullptr; // built, not yet handed over (the hand-over queue was full)
-
-    // Tables handed to the audio thread, and back when it is done with them.
-    juce::AbstractFifo toAudio { fifoSize }, fromAudio { 2 * fifoSize + 2 };
-    std::array<Table*, fifoSize> toAudioSlots {};
-    std::array<Table*, 2 * fifoSize + 2> fromAudioSlots {};
+    AudioThreadHandoff<Table> tables; // sent under the lock
     Table* current = nullptr; // audio thread
 
     // Audio thread to message thread.

@@ -38,6 +38,50 @@ MorvantisSynthAudioProcessor::MorvantisSynthAudioProcessor (bool startFromDefaul
 
 MorvantisSynthAudioProcessor::~MorvantisSynthAudioProcessor() = default;
 
+void MorvantisSynthAudioProcessor::setTuning (std::optional<Tuning> newTuning)
+{
+    const juce::ScopedLock lock (tuningLock);
+    tuning = newTuning ? std::make_shared<const Tuning> (std::move (*newTuning)) : nullptr;
+    tuningTables.send (tuning != nullptr ? std::make_unique<TuningTable> (tuning->table) : nullptr);
+}
+
+std::shared_ptr<const Tuning> MorvantisSynthAudioProcessor::getTuning() const
+{
+    const juce::ScopedLock lock (tuningLock);
+    return tuning;
+}
+
+bool MorvantisSynthAudioProcessor::loadScale (const juce::File& scl, juce::String& error)
+{
+    const auto bytes = Tuning::readFile (scl, error);
+    if (! bytes)
+        return false;
+    const auto current = getTuning();
+    auto loaded = current != nullptr ? Tuning::make (scl.getFileName(), *bytes, current->keyboardMapName, current->keyboardMapBytes, error)
+                                     : Tuning::make (scl.getFileName(), *bytes, {}, {}, error);
+    if (! loaded)
+        return false;
+    setTuning (std::move (loaded));
+    return true;
+}
+
+bool MorvantisSynthAudioProcessor::loadKeyboardMap (const juce::File& kbm, juce::String& error)
+{
+    const auto bytes = Tuning::readFile (kbm, error);
+    if (! bytes)
+        return false;
+    const auto current = getTuning();
+    static const juce::String twelveTone ("! 12-tone equal temperament\n12-tone equal temperament\n12\n"
+                                          "100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n");
+    const auto scaleName = current != nullptr ? current->scaleName : juce::String ("12-tone equal.scl");
+    const auto scaleBytes = current != nullptr ? current->scaleBytes : juce::MemoryBlock (twelveTone.toRawUTF8(), twelveTone.getNumBytesAsUTF8());
+    auto loaded = Tuning::make (scaleName, scaleBytes, kbm.getFileName(), *bytes, error);
+    if (! loaded)
+        return false;
+    setTuning (std::move (loaded));
+    return true;
+}
+
 const juce::String MorvantisSynthAudioProcessor::getName() const
 {
     return "Morvantis Synth";
@@ -106,6 +150,7 @@ void MorvantisSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
 
     buffer.clear();
     midiLearn.beginBlock();
+    engine.setTuning (tuningTables.takeNewest());
     const auto voicesSounded = engine.render (buffer, withDeviceMidi (midi, buffer.getNumSamples()));
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
@@ -304,6 +349,8 @@ void MorvantisSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destD
     extras.presetEdited = loadedName.isNotEmpty() && (loadedAsEdited || differsFromLoaded());
     if (midiLearn.hasBeenSet())
         extras.midiMap = midiLearn.getMap().toXml();
+    if (const auto current = getTuning())
+        extras.tuning = current->toXml();
     StateSerializer::save (valueTreeState, extras, destData);
 }
 
@@ -329,6 +376,18 @@ bool MorvantisSynthAudioProcessor::restoreState (const void* data, int sizeInByt
         else
             std::cerr << "Morvantis Synth: the MIDI map in the restored state was not used: " << error << std::endl;
     }
+
+    // Every project from before tunings sounded in standard tuning, and so does one whose tuning
+    // cannot be used.
+    std::optional<Tuning> restoredTuning;
+    if (extras.tuning != nullptr)
+    {
+        juce::String error;
+        restoredTuning = Tuning::fromXml (*extras.tuning, error);
+        if (! restoredTuning)
+            std::cerr << "Morvantis Synth: the tuning in the restored state was not used: " << error << std::endl;
+    }
+    setTuning (std::move (restoredTuning));
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include "core/ParameterReferences.h"
 #include "presets/PresetFile.h"
 #include "core/ReverbIdleGate.h"
+#include "core/AudioThreadHandoff.h"
+#include "core/Tuning.h"
 #include "synth/DcBlocker.h"
 #include "synth/SoundKernels.h"
 #include "synth/SpaceReverb.h"
@@ -66,6 +68,19 @@ public:
     /** Hardware controllers and the parameters they move (the player's setup: saved with the
         state, never with a preset). */
     MidiLearn& getMidiLearn() noexcept { return midiLearn; }
+
+    /** The tuning new notes start in: a Scala scale and keyboard map, or none (nullptr) for
+        twelve-tone equal temperament at A4 = 440 Hz. Saved with the state, never with a preset;
+        programs and presets leave it alone. Any thread but the audio thread: the table reaches
+        the audio thread whole, at its next block, and notes sounding keep their pitch. */
+    void setTuning (std::optional<Tuning> tuning);
+    std::shared_ptr<const Tuning> getTuning() const;
+
+    /** Loads a .scl (keeping the keyboard map) or a .kbm (keeping the scale; with no scale
+        loaded, over twelve-tone equal temperament). False, with one line naming the file, the
+        line and what is wrong, and the tuning as it was. */
+    bool loadScale (const juce::File& scl, juce::String& error);
+    bool loadKeyboardMap (const juce::File& kbm, juce::String& error);
 
     /** The sound as last loaded: a factory program, a preset, or what a restored project said
         it was; an empty name when none is known (a fresh instance, a project from an earlier
@@ -148,6 +163,11 @@ private:
     // another (a restore half overwritten by a program, a save of half a program). Never
     // taken on the audio thread, which reads the parameters' atomics as ever.
     juce::CriticalSection wholeStateLock;
+
+    // The tuning, as loaded (under tuningLock), and its table on its way to the audio thread.
+    mutable juce::CriticalSection tuningLock;
+    std::shared_ptr<const Tuning> tuning;
+    AudioThreadHandoff<TuningTable> tuningTables;
 
     // What was last loaded, and the raw values it left (under wholeStateLock): the sound is
     // "edited" once they differ, or if the project it came from said so.

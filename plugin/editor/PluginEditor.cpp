@@ -35,7 +35,8 @@ MorvantisSynthAudioProcessorEditor::MorvantisSynthAudioProcessorEditor (Morvanti
       processorRef (owner),
       core (owner.getValueTreeState()),
       presetBrowser (owner),
-      midiMenus (owner.getMidiLearn(), *this)
+      midiMenus (owner.getMidiLearn(), *this),
+      tuningMenu (owner, *this)
 {
     setLookAndFeel (&lookAndFeel);
     setOpaque (true);
@@ -51,6 +52,13 @@ MorvantisSynthAudioProcessorEditor::MorvantisSynthAudioProcessorEditor (Morvanti
         midiMenus.listMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&midiButton));
     };
     addAndMakeVisible (midiButton);
+
+    tuningButton.onClick = [this]
+    {
+        tuningMenu.menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&tuningButton));
+    };
+    tuningButton.setTooltip (tuningMenu.describeCurrent());
+    addAndMakeVisible (tuningButton);
 
     addChoice (osc1Choices, "osc1Wave", "Waveform");
     addControl (osc1Controls, "osc1Level", "Level");
@@ -129,6 +137,14 @@ void MorvantisSynthAudioProcessorEditor::refreshFromProcessor()
     midiMenus.showNews();
     if (learn.getRevision() != shownMidiRevision)
         showMidiMappings();
+
+    // A restored project or another view may change the tuning too.
+    if (const auto tuning = processorRef.getTuning(); tuning != shownTuning || ! tuningShown)
+    {
+        shownTuning = tuning;
+        tuningShown = true;
+        tuningButton.setTooltip (tuningMenu.describeCurrent());
+    }
 }
 
 template <typename Control>
@@ -293,6 +309,7 @@ void MorvantisSynthAudioProcessorEditor::resized()
 {
     auto area = getLocalBounds().reduced (14);
     midiButton.setBounds (area.getRight() - 58, 12, 58, 22);
+    tuningButton.setBounds (midiButton.getX() - 6 - 72, 12, 72, 22);
     area.removeFromTop (46); // header, painted
 
     const auto gap = juce::jmax (6, getWidth() / 150);

@@ -6,6 +6,7 @@
 #include "editor/MidiMapMenus.h"
 #include "editor/ParameterControl.h"
 #include "editor/PresetBrowser.h"
+#include "editor/TuningMenu.h"
 
 #include <array>
 #include <memory>
@@ -57,6 +58,8 @@ public:
     PresetBrowser& getPresetBrowser() noexcept { return presetBrowser; }
     CosmicLookAndFeel& getCosmicLookAndFeel() noexcept { return lookAndFeel; }
     juce::TextButton& getMidiButton() noexcept { return midiButton; }
+    juce::TextButton& getTuningButton() noexcept { return tuningButton; }
+    TuningMenu& getTuningMenu() noexcept { return tuningMenu; }
     MidiMapMenus& getMidiMapMenus() noexcept { return midiMenus; }
     juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
 
@@ -91,6 +94,10 @@ private:
     MidiMapMenus midiMenus;
     juce::TextButton midiButton { "MIDI" };
     int shownMidiRevision = -1;
+    TuningMenu tuningMenu;
+    juce::TextButton tuningButton { "Tuning" };
+    std::shared_ptr<const Tuning> shownTuning;
+    bool tuningShown = false;
 
     ChoiceControls osc1Choices;
     ParameterControls osc1Controls;

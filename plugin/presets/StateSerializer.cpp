@@ -20,6 +20,7 @@ const juce::Identifier idId ("id");
 const juce::Identifier presetNameId ("presetName");
 const juce::Identifier presetEditedId ("presetEdited");
 const char* const midiMapTag = "MidiMap";
+const char* const tuningTag = "Tuning";
 
 /** The document inside JUCE's framing of a state block (a magic number, the text's length,
     the UTF-8 text and a zero), read exactly as JUCE's getXmlFromBinary() reads it, but only
@@ -157,14 +158,17 @@ void StateSerializer::save (juce::AudioProcessorValueTreeState& state, const Sta
             copy.setProperty (presetEditedId, 1, nullptr);
     }
 
-    // The live tree never carries the map either; it follows the PARAM elements.
-    for (auto child = copy.getChildWithName (midiMapTag); child.isValid(); child = copy.getChildWithName (midiMapTag))
-        copy.removeChild (child, nullptr);
+    // The live tree never carries the map or the tuning either; they follow the PARAM elements.
+    for (const auto* tag : { midiMapTag, tuningTag })
+        for (auto child = copy.getChildWithName (tag); child.isValid(); child = copy.getChildWithName (tag))
+            copy.removeChild (child, nullptr);
 
     if (auto xml = copy.createXml())
     {
         if (extras.midiMap != nullptr)
             xml->addChildElement (new juce::XmlElement (*extras.midiMap));
+        if (extras.tuning != nullptr)
+            xml->addChildElement (new juce::XmlElement (*extras.tuning));
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
     }
 }
@@ -191,10 +195,13 @@ bool StateSerializer::restore (juce::AudioProcessorValueTreeState& state, const 
     restored.presetEdited = restored.presetName.isNotEmpty() && xml->getIntAttribute (presetEditedId.toString()) != 0;
     xml->removeAttribute (presetNameId.toString());
     xml->removeAttribute (presetEditedId.toString());
-    if (const auto* map = xml->getChildByName (midiMapTag))
-        restored.midiMap = std::make_shared<juce::XmlElement> (*map);
-    while (auto* map = xml->getChildByName (midiMapTag))
-        xml->removeChildElement (map, true);
+    for (auto [tag, part] : { std::pair { midiMapTag, &restored.midiMap }, { tuningTag, &restored.tuning } })
+    {
+        if (const auto* element = xml->getChildByName (tag))
+            *part = std::make_shared<juce::XmlElement> (*element);
+        while (auto* element = xml->getChildByName (tag))
+            xml->removeChildElement (element, true);
+    }
 
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())

@@ -27,6 +27,11 @@ struct StateExtras
         whenever it has been set in any way (an empty element: cleared). Null for none, and then a
         restore leaves the instance's mapping as it is. Checked by its owner, not here. */
     std::shared_ptr<const juce::XmlElement> midiMap;
+
+    /** The "Tuning" element after the MidiMap: the scale and keyboard map the instance plays in.
+        Null in standard tuning; a block without it restores standard tuning. Checked by its
+        owner, not here. */
+    std::shared_ptr<const juce::XmlElement> tuning;
 };
 
 /** Turns the parameter state into the block hosts store with a project, and back.

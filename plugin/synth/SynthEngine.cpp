@@ -191,12 +191,17 @@ void SynthEngine::handleMidiMessage (const juce::MidiMessage& message) noexcept
 
     if (message.isNoteOn (false))
     {
+        // A key the tuning leaves silent starts nothing (its note-off then finds nothing).
+        const auto note = message.getNoteNumber();
+        if (tuning != nullptr && ! tuning->sounds[(size_t) note])
+            return;
+
         if (auto* voice = findVoiceToStart())
         {
             if (voice->active)
                 fadeOutOldNote (*voice);
-            voice->startNote (channel, message.getNoteNumber(), message.getFloatVelocity(),
-                              pitchWheelPositions[slot], ++noteCounter);
+            voice->startNote (channel, note, message.getFloatVelocity(), pitchWheelPositions[slot], ++noteCounter,
+                              tuning != nullptr ? tuning->hz[(size_t) note] : 0.0);
         }
     }
     else if (message.isNoteOff (true))

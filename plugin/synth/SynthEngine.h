@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/SynthVoice.h"
+#include "synth/TuningTable.h"
 
 #include <array>
 #include <memory>
@@ -39,6 +40,10 @@ public:
     /** Called (audio thread, no allocation or locks) for every control change the engine does
         not act on itself, at its own sample: the render has been split there, so what it changes
         is heard from that sample on. */
+    /** The tuning new notes start in (audio thread); null for twelve-tone equal temperament at
+        A4 = 440 Hz. Notes sounding keep their pitch. The table must outlive its use here. */
+    void setTuning (const TuningTable* table) noexcept { tuning = table; }
+
     using ControllerHandler = void (*) (void* context, int channel, int controller, int value) noexcept;
     void setControllerHandler (ControllerHandler handler, void* context) noexcept
     {
@@ -102,6 +107,7 @@ private:
     std::array<int, numChannels> pitchWheelPositions {};
     std::array<bool, numChannels> sustainPedalDown {};
     uint64_t noteCounter = 0;
+    const TuningTable* tuning = nullptr;
     ControllerHandler controllerHandler = nullptr;
     void* controllerContext = nullptr;
 };

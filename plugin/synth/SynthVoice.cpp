@@ -212,7 +212,7 @@ void SynthVoice::applyEnvelopeSettings() noexcept
     }
 }
 
-void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchWheel, uint64_t timestamp) noexcept
+void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchWheel, uint64_t timestamp, double tunedHz) noexcept
 {
     if (! prepared)
         return;
@@ -226,7 +226,7 @@ void SynthVoice::startNote (int channel, int note, float newVelocity, int pitchW
     active = true;
     keyHeld = true;
 
-    const auto target = juce::MidiMessage::getMidiNoteInHertz (note, 440.0);
+    const auto target = tunedHz > 0.0 ? tunedHz : juce::MidiMessage::getMidiNoteInHertz (note, 440.0);
     const auto glideSeconds = readRaw (parameterRefs->glide);
 
     // Settling on the previous target means a new glide starts from the last

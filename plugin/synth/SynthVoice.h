@@ -40,8 +40,9 @@ public:
         note keeps its state and its length in seconds. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    /** @param velocity 0-1, @param pitchWheel 0..16383 (8192 centre), @param timestamp note-on order */
-    void startNote (int channel, int note, float velocity, int pitchWheel, uint64_t timestamp) noexcept;
+    /** @param velocity 0-1, @param pitchWheel 0..16383 (8192 centre), @param timestamp note-on order,
+        @param tunedHz the key's base frequency in the tuning; 0 for twelve-tone equal at A4 = 440 Hz */
+    void startNote (int channel, int note, float velocity, int pitchWheel, uint64_t timestamp, double tunedHz = 0.0) noexcept;
     void pitchWheelMoved (int pitchWheel) noexcept;
     void noteReleased (bool sustainPedalDown) noexcept;
     void releaseSustain() noexcept;

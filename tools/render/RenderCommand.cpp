@@ -91,12 +91,13 @@ const char* const usage =
     "                        [--program N] [--state FILE] [--preset FILE] [--set ID=VALUE ...] [--rate 48000]\n"
     "                        [--block 512] [--channels 1|2] [--tail S] [--bits 16|24|32f] [--save-state FILE]\n"
     "                        [--save-preset FILE [--preset-name NAME] [--preset-category CATEGORY]] [--max-length S]\n"
-    "                        [--midi-map FILE]\n"
+    "                        [--midi-map FILE] [--scale FILE.scl [--keyboard-map FILE.kbm]]\n"
     "       morvantis-render --list-params\n"
     "       morvantis-render --list-programs\n"
     "       morvantis-render --list-presets\n"
     "Settings apply in the order --program, --state, --preset, --set, whatever order they are given in;\n"
-    "--midi-map applies on top of them all, over any map a --state block carries. The user's default\n"
+    "--midi-map and --scale apply on top of them all, over any map or tuning a --state block carries\n"
+    "(--keyboard-map alone maps twelve-tone equal temperament). The user's default\n"
     "MIDI map is never read.\n";
 
 /** A user error: its text goes to stderr as it stands. */
@@ -138,7 +139,7 @@ int parseInteger (const juce::String& text, const juce::String& what, int minimu
 
 struct Settings
 {
-    juce::File output, midiFile, stateFile, saveStateFile, presetFile, savePresetFile, midiMapFile;
+    juce::File output, midiFile, stateFile, saveStateFile, presetFile, savePresetFile, midiMapFile, scaleFile, keyboardMapFile;
     juce::String presetName, presetCategory = "User";
     std::vector<int> notes;
     double holdSeconds = 1.0;
@@ -181,6 +182,8 @@ Settings parseArguments (const juce::StringArray& arguments)
         else if (option == "--save-state")     settings.saveStateFile = fileArgument (value());
         else if (option == "--preset")         settings.presetFile = fileArgument (value());
         else if (option == "--midi-map")       settings.midiMapFile = fileArgument (value());
+        else if (option == "--scale")          settings.scaleFile = fileArgument (value());
+        else if (option == "--keyboard-map")   settings.keyboardMapFile = fileArgument (value());
         else if (option == "--save-preset")    settings.savePresetFile = fileArgument (value());
         else if (option == "--preset-name")    settings.presetName = value();
         else if (option == "--preset-category") settings.presetCategory = value();
@@ -393,6 +396,17 @@ void applySettings (MorvantisSynthAudioProcessor& processor, const Settings& set
         if (! map)
             throw UsageError { "cannot use the MIDI map " + error };
         processor.getMidiLearn().setMap (*map);
+    }
+
+    // A tuning given here replaces the one a --state block brought, whole.
+    if (settings.scaleFile != juce::File() || settings.keyboardMapFile != juce::File())
+    {
+        juce::String error;
+        processor.setTuning (std::nullopt);
+        if (settings.scaleFile != juce::File() && ! processor.loadScale (settings.scaleFile, error))
+            throw UsageError { "cannot use the scale " + error };
+        if (settings.keyboardMapFile != juce::File() && ! processor.loadKeyboardMap (settings.keyboardMapFile, error))
+            throw UsageError { "cannot use the keyboard map " + error };
     }
 
     auto& state = processor.getValueTreeState();
