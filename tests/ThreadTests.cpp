@@ -5,6 +5,8 @@
 #include "EditorInHostWindow.h"
 #include "TestHelpers.h"
 
+#include "core/Tuning.h"
+
 #include "editor/PluginEditor.h"
 #include "presets/PresetBank.h"
 
@@ -235,6 +237,101 @@ TEST (Threads, RenderingBesideProgramChangesStateRestoresAndReaders)
     const auto final = rawValues (processor);
     EXPECT_TRUE (std::find (involved.begin(), involved.end(), final) != involved.end())
         << "the parameters are a mix of a program and a restored state";
+}
+
+// Controller mappings and tunings change while the audio thread plays mapped controllers and
+// notes in them: from the editor's side, from host state restores, and through the message
+// thread's hand-back of controller moves. Each reaches the audio thread whole.
+TEST (Threads, MidiMappingsAndTuningsChangeBesideRendering)
+{
+    MorvantisSynthAudioProcessor processor (false);
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+
+    MidiMap cutoffOnly, several;
+    cutoffOnly.mappings = { { 74, 0, "filterCutoff" } };
+    several.mappings = { { 74, 1, "filterCutoff", 0.2f, 0.7f }, { 71, 0, "filterResonance" }, { 7, 2, "masterLevel", 0.5f, 0.9f } };
+    const auto bytes = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    juce::String nineteenSteps ("19 equal\n19\n");
+    for (int step = 1; step < 19; ++step)
+        nineteenSteps << juce::String (1200.0 * step / 19.0, 6) << "\n";
+    juce::String error;
+    const auto nineteen = Tuning::make ("19.scl", bytes (nineteenSteps + "2/1\n"), {}, {}, error);
+    ASSERT_TRUE (nineteen) << error;
+    const auto holes = Tuning::make ("fifths.scl", bytes ("fifths\n2\n700.0\n2/1\n"), "x.kbm", bytes ("2\n0\n127\n60\n60\n261.6\n2\n0\nx\n"), error);
+    ASSERT_TRUE (holes) << error;
+
+    juce::MemoryBlock tunedAndMapped;
+    {
+        MorvantisSynthAudioProcessor reference (false);
+        reference.getMidiLearn().setMap (several);
+        reference.setTuning (nineteen);
+        reference.getStateInformation (tunedAndMapped);
+    }
+
+    std::atomic<bool> rendering { true };
+    std::atomic<int> badBlocks { 0 }, blocksRendered { 0 }, changes { 0 };
+    std::thread audioThread ([&]
+    {
+        std::mt19937 random (5);
+        std::uniform_int_distribution<int> note (40, 80), value (0, 127), channel (1, 3);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        for (int block = 0; block < 1500; ++block)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, note (random), (juce::uint8) 100), 5);
+            midi.addEvent (juce::MidiMessage::noteOff (1, note (random)), 200);
+            for (const auto cc : { 74, 71, 7 })
+                midi.addEvent (juce::MidiMessage::controllerEvent (channel (random), cc, value (random)), value (random));
+            processor.processBlock (buffer, midi);
+            if (! processor.getLastLevelBeforeClipper().finite || ! allFinite (buffer) || peakAbs (buffer) > 1.0f)
+                ++badBlocks;
+            ++blocksRendered;
+        }
+        rendering = false;
+    });
+    std::thread editorSide ([&]
+    {
+        waitUntilPast (blocksRendered, 0);
+        for (int i = 0; rendering; ++i)
+        {
+            processor.getMidiLearn().setMap (i % 2 == 0 ? cutoffOnly : several);
+            processor.setTuning (i % 3 == 0 ? std::optional<Tuning>() : (i % 3 == 1 ? nineteen : holes));
+            if (i % 5 == 0)
+                processor.getMidiLearn().startLearning ("glide");
+            changes += rendering ? 1 : 0;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+    std::thread hostSide ([&]
+    {
+        waitUntilPast (blocksRendered, 0);
+        while (rendering)
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            processor.setStateInformation (tunedAndMapped.getData(), (int) tunedAndMapped.getSize());
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    });
+
+    // The message thread hands controller moves to the host meanwhile (MidiLearn's timer).
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rendering.load(); }, 600000));
+    audioThread.join();
+    editorSide.join();
+    hostSide.join();
+
+    EXPECT_EQ (badBlocks.load(), 0);
+    EXPECT_GT (changes.load(), 10) << "the changes did not overlap the rendering";
+    const auto map = processor.getMidiLearn().getMap();
+    for (size_t a = 0; a < map.mappings.size(); ++a)
+        for (size_t b = a + 1; b < map.mappings.size(); ++b)
+            EXPECT_FALSE (MidiMap::conflict (map.mappings[a], map.mappings[b]));
+    const auto tuning = processor.getTuning();
+    EXPECT_TRUE (tuning == nullptr || tuning->scaleName == "19.scl" || tuning->scaleName == "fifths.scl");
 }
 
 // A host thread restores a state while another changes the program: the two never mix.
