@@ -167,7 +167,8 @@ TEST_F (MidiLearnEditor, TheMappingListShowsChangesAndKeepsTheDefault)
     dialog->getTextEditor ("to")->setText ("8000");
     ASSERT_TRUE (press (dialog, "Set"));
     auto* parameter = processor.getValueTreeState().getParameter ("filterCutoff");
-    const auto* mapping = learn.getMap().find ("filterCutoff");
+    const auto rangedMap = learn.getMap();
+    const auto* mapping = rangedMap.find ("filterCutoff");
     ASSERT_NE (mapping, nullptr);
     EXPECT_NEAR (parameter->convertFrom0to1 (mapping->min), 200.0f, 0.5f);
     EXPECT_NEAR (parameter->convertFrom0to1 (mapping->max), 8000.0f, 1.0f);

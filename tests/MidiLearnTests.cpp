@@ -507,6 +507,8 @@ TEST (MidiMapFile, EverySeedAndFindingOfTheFuzzerReadsAsExpected)
         { "cutoff-and-mode.xml", true }, { "empty-map.xml", true }, { "128-mappings.xml", true },
         { "any-and-one-channel.xml", false }, { "sustain-pedal.xml", false }, { "unknown-parameter.xml", false },
         { "range-below-zero.xml", false }, { "cut-off.xml", false }, { "129-mappings.xml", false },
+        // The fuzzer's findings: control characters from character references quoted in a reason.
+        { "finding-1301b5c9.xml", false }, { "finding-31b2eec9.xml", false }, { "finding-b2688f50.xml", false },
     };
     ProcessorHarness harness;
     int seeds = 0;

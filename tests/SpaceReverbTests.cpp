@@ -17,7 +17,7 @@ juce::AudioBuffer<float> burstThenSilence (int numSamples, double rate)
     std::uniform_real_distribution<float> noise (-0.2f, 0.2f);
     for (int i = 0; i < std::min (numSamples, (int) (0.5 * rate)); ++i)
         for (int channel = 0; channel < 2; ++channel)
-            input.setSample (channel, i, 0.5f * std::sin ((float) i * (0.05f + 0.01f * channel)) + noise (random));
+            input.setSample (channel, i, 0.5f * std::sin ((float) i * (0.05f + 0.01f * (float) channel)) + noise (random));
     return input;
 }
 

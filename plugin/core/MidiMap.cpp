@@ -1,5 +1,7 @@
 #include "core/MidiMap.h"
 
+#include "presets/PresetNames.h"
+
 #include "core/UserFiles.h"
 #include "presets/XmlGate.h"
 
@@ -128,13 +130,13 @@ std::optional<MidiMap> MidiMap::fromXml (const juce::XmlElement& element, const 
         const auto cc = wholeNumber (*control, "cc");
         if (! cc || ! isLearnable (*cc))
         {
-            error = where + "cc \"" + control->getStringAttribute ("cc").substring (0, 20) + "\" is not a controller that can be mapped (1-119 but 32 and 64)";
+            error = where + "cc \"" + presetNames::forDisplay (control->getStringAttribute ("cc"), 20) + "\" is not a controller that can be mapped (1-119 but 32 and 64)";
             return std::nullopt;
         }
         const auto channel = control->hasAttribute ("channel") ? wholeNumber (*control, "channel") : std::optional<int> (0);
         if (! channel || *channel < 0 || *channel > 16)
         {
-            error = where + "channel \"" + control->getStringAttribute ("channel").substring (0, 20) + "\" is not 0 (any) to 16";
+            error = where + "channel \"" + presetNames::forDisplay (control->getStringAttribute ("channel"), 20) + "\" is not 0 (any) to 16";
             return std::nullopt;
         }
         mapping.cc = *cc;
@@ -142,7 +144,7 @@ std::optional<MidiMap> MidiMap::fromXml (const juce::XmlElement& element, const 
         mapping.parameterId = control->getStringAttribute ("parameter");
         if (! parameterIds.contains (mapping.parameterId))
         {
-            error = where + "no parameter is called \"" + mapping.parameterId.substring (0, 40) + "\"";
+            error = where + "no parameter is called \"" + presetNames::forDisplay (mapping.parameterId, 40) + "\"";
             return std::nullopt;
         }
         const auto min = normalised (*control, "min", 0.0f), max = normalised (*control, "max", 1.0f);

@@ -1,6 +1,7 @@
 #include "core/Tuning.h"
 
 #include "core/UserFiles.h"
+#include "presets/PresetNames.h"
 
 namespace morvantis
 {
@@ -14,7 +15,7 @@ juce::String cleanName (const juce::String& name)
     auto clean = juce::File::createFileWithoutCheckingPath (name).getFileName();
     if (clean.isEmpty())
         clean = name;
-    return clean.removeCharacters ("\r\n\t").substring (0, 128);
+    return presetNames::forDisplay (clean, 128);
 }
 } // namespace
 
@@ -32,6 +33,8 @@ std::optional<juce::String> Tuning::textOf (const juce::MemoryBlock& bytes, juce
         data += 3;
         size -= 3;
     }
+    if (size == 0)
+        return juce::String();
     if (std::memchr (data, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
     {
         why = "it is not a text file (ASCII or UTF-8)";
@@ -46,9 +49,9 @@ std::optional<Tuning> Tuning::make (const juce::String& scaleName, const juce::M
 {
     Tuning tuning;
     tuning.scaleName = cleanName (scaleName);
-    tuning.scaleBytes = scaleBytes;
+    tuning.scaleBytes = juce::MemoryBlock (scaleBytes); // a copy, not an assignment: JUCE's copies an empty block with memcpy (nullptr)
     tuning.keyboardMapName = keyboardMapName.isNotEmpty() ? cleanName (keyboardMapName) : juce::String();
-    tuning.keyboardMapBytes = tuning.hasKeyboardMap() ? keyboardMapBytes : juce::MemoryBlock();
+    tuning.keyboardMapBytes = tuning.hasKeyboardMap() ? juce::MemoryBlock (keyboardMapBytes) : juce::MemoryBlock();
 
     juce::String why;
     const auto scaleText = textOf (scaleBytes, why);
@@ -86,7 +89,7 @@ std::optional<Tuning> Tuning::make (const juce::String& scaleName, const juce::M
 juce::String Tuning::describe() const
 {
     const auto files = scaleName + (hasKeyboardMap() ? ", " + keyboardMapName : juce::String());
-    return (scale.description.isNotEmpty() ? scale.description.substring (0, 80) + " (" + files + ")" : files);
+    return (scale.description.isNotEmpty() ? presetNames::forDisplay (scale.description, 80) + " (" + files + ")" : files);
 }
 
 std::optional<juce::MemoryBlock> Tuning::readFile (const juce::File& file, juce::String& error)

@@ -57,7 +57,7 @@ std::optional<KeyboardMap> KeyboardMap::parse (const juce::String& text, juce::S
         const auto token = ScalaLines::firstToken (*line);
         const auto value = ScalaLines::wholeNumber (token, field.minimum, field.maximum);
         if (! value)
-            return fail (lines.lineNumber(), juce::String (field.name) + " \"" + token.substring (0, 30) + "\" is not a whole number from "
+            return fail (lines.lineNumber(), juce::String (field.name) + " \"" + ScalaLines::shown (token) + "\" is not a whole number from "
                                                  + juce::String (field.minimum) + " to " + juce::String (field.maximum));
         *field.target = *value;
         fieldLines[f] = lines.lineNumber();
@@ -72,7 +72,7 @@ std::optional<KeyboardMap> KeyboardMap::parse (const juce::String& text, juce::S
     const auto frequencyToken = ScalaLines::firstToken (*frequencyLine);
     const auto frequency = frequencyToken.getDoubleValue();
     if (frequencyToken.isEmpty() || ! frequencyToken.containsOnly ("0123456789.+-eE") || ! std::isfinite (frequency) || ! (frequency > 0.0))
-        return fail (lines.lineNumber(), "the reference frequency \"" + frequencyToken.substring (0, 30) + "\" is not a positive number of Hz");
+        return fail (lines.lineNumber(), "the reference frequency \"" + ScalaLines::shown (frequencyToken) + "\" is not a positive number of Hz");
     map.referenceHz = frequency;
 
     const auto octaveLine = lines.next (true);
@@ -81,7 +81,7 @@ std::optional<KeyboardMap> KeyboardMap::parse (const juce::String& text, juce::S
     const auto octaveToken = ScalaLines::firstToken (*octaveLine);
     const auto octave = ScalaLines::wholeNumber (octaveToken, 0, 1 << 20);
     if (! octave)
-        return fail (lines.lineNumber(), "the formal octave's degree \"" + octaveToken.substring (0, 30) + "\" is not a whole number from 0");
+        return fail (lines.lineNumber(), "the formal octave's degree \"" + ScalaLines::shown (octaveToken) + "\" is not a whole number from 0");
     map.octaveDegree = *octave;
 
     for (int i = 0; i < map.size; ++i)
@@ -97,7 +97,7 @@ std::optional<KeyboardMap> KeyboardMap::parse (const juce::String& text, juce::S
         }
         const auto degree = ScalaLines::wholeNumber (token, 0, 1 << 20);
         if (! degree)
-            return fail (lines.lineNumber(), "map entry \"" + token.substring (0, 30) + "\" is neither a scale degree nor x");
+            return fail (lines.lineNumber(), "map entry \"" + ScalaLines::shown (token) + "\" is neither a scale degree nor x");
         map.entries.push_back (*degree);
     }
     return map;

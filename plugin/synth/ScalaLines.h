@@ -46,6 +46,16 @@ public:
         return line.trimStart().upToFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf ("\t", false, false);
     }
 
+    /** A token as a message quotes it: control characters dropped, at most 30 characters. */
+    static juce::String shown (const juce::String& token)
+    {
+        juce::String clean;
+        for (const auto c : token)
+            if (c >= 0x20 && c != 0x7f)
+                clean += c;
+        return clean.substring (0, 30);
+    }
+
     /** A whole number written as plain digits with an optional sign, within [minimum, maximum]. */
     static std::optional<int> wholeNumber (const juce::String& token, int minimum, int maximum)
     {

@@ -25,7 +25,7 @@ std::optional<double> pitchInCents (const juce::String& token, juce::String& why
         if (unsigned_ == "." || ! unsigned_.containsOnly ("0123456789.") || unsigned_.indexOfChar ('.') != unsigned_.lastIndexOfChar ('.')
             || ! std::isfinite (value))
         {
-            why = "\"" + token.substring (0, 30) + "\" is not a pitch in cents";
+            why = "\"" + ScalaLines::shown (token) + "\" is not a pitch in cents";
             return std::nullopt;
         }
         return value;
@@ -43,12 +43,12 @@ std::optional<double> pitchInCents (const juce::String& token, juce::String& why
     const auto a = whole (numerator), b = whole (denominator);
     if (! a || ! b)
     {
-        why = "\"" + token.substring (0, 30) + "\" is not a pitch (cents with a '.', or a ratio a/b)";
+        why = "\"" + ScalaLines::shown (token) + "\" is not a pitch (cents with a '.', or a ratio a/b)";
         return std::nullopt;
     }
     if (*a <= 0.0 || *b <= 0.0)
     {
-        why = "the ratio " + token.substring (0, 30) + " has a zero or negative part";
+        why = "the ratio " + ScalaLines::shown (token) + " has a zero or negative part";
         return std::nullopt;
     }
     return 1200.0 * std::log2 (*a / *b);
@@ -92,7 +92,7 @@ std::optional<ScalaScale> ScalaScale::parse (const juce::String& text, juce::Str
     const auto count = ScalaLines::wholeNumber (countToken, 0, std::numeric_limits<int>::max());
     if (! count)
     {
-        error = "line " + juce::String (lines.lineNumber()) + ": \"" + countToken.substring (0, 30) + "\" is not a number of notes";
+        error = "line " + juce::String (lines.lineNumber()) + ": \"" + ScalaLines::shown (countToken) + "\" is not a number of notes";
         return std::nullopt;
     }
     if (*count > maxNotes)

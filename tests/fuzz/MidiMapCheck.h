@@ -29,7 +29,7 @@ inline MidiMapOutcome readAndCheck (MorvantisSynthAudioProcessor& processor, con
     const auto map = MidiMap::parse (data, size, ids, error);
     if (! map)
     {
-        if (error.isEmpty() || error.containsChar ('\n'))
+        if (error.isEmpty() || error.containsAnyOf (juce::String::charToString ('\n') + "\r\t\x0b\x0c\x1b"))
             return { false, "a refusal without a one-line reason" };
         if (! (learn.getMap() == mapBefore))
             return { false, "a refused map changed the mapping" };

@@ -19,6 +19,12 @@ struct TuningOutcome
     std::string brokenRule;
 };
 
+/** Byte for byte the same (JUCE's own comparison hands an empty block's nullptr to memcmp). */
+inline bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
 /** The bytes up to the first zero byte are a .scl; the bytes after it, if there is one, a .kbm.
     What must hold for any such pair: a refusal is one line naming the file; an accepted tuning
     has every key finite and within the base range; it goes through the state's XML and comes
@@ -35,7 +41,7 @@ inline TuningOutcome readTuningAndCheck (MorvantisSynthAudioProcessor& processor
     const auto tuning = Tuning::make ("fuzz.scl", scl, kbmName, kbm, error);
     if (! tuning)
     {
-        if (error.containsChar ('\n') || ! (error.startsWith ("fuzz.scl: ") || error.startsWith ("fuzz.kbm: ") || error.startsWith ("fuzz.kbm with fuzz.scl: ")))
+        if (error.containsAnyOf (juce::String::charToString ('\n') + "\r\t\x0b\x0c\x1b") || ! (error.startsWith ("fuzz.scl: ") || error.startsWith ("fuzz.kbm: ") || error.startsWith ("fuzz.kbm with fuzz.scl: ")))
             return { false, "a refusal that is not one line naming the file" };
         return { false, {} };
     }
@@ -51,7 +57,7 @@ inline TuningOutcome readTuningAndCheck (MorvantisSynthAudioProcessor& processor
     if (xml == nullptr)
         return { true, "the tuning's XML is refused by the gate" };
     const auto back = Tuning::fromXml (*xml, why);
-    if (! back || back->scaleBytes != tuning->scaleBytes || back->keyboardMapBytes != tuning->keyboardMapBytes
+    if (! back || ! sameBytes (back->scaleBytes, tuning->scaleBytes) || ! sameBytes (back->keyboardMapBytes, tuning->keyboardMapBytes)
         || back->table.hz != tuning->table.hz || back->table.sounds != tuning->table.sounds)
         return { true, "the tuning does not come back from the state whole" };
 
