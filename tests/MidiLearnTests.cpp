@@ -3,6 +3,7 @@
 
 #include "TestHelpers.h"
 #include "fuzz/MidiMapCheck.h"
+#include "fuzz/SeedReplay.h"
 
 #include "core/MidiLearn.h"
 #include "core/MidiMap.h"
@@ -511,21 +512,7 @@ TEST (MidiMapFile, EverySeedAndFindingOfTheFuzzerReadsAsExpected)
         { "finding-1301b5c9.xml", false }, { "finding-31b2eec9.xml", false }, { "finding-b2688f50.xml", false },
     };
     ProcessorHarness harness;
-    int seeds = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("midi-map"), false))
-    {
-        SCOPED_TRACE (entry.getFile().getFileName());
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (entry.getFile().loadFileAsData (bytes));
-        const auto outcome = fuzz::readAndCheck (harness.processor, static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
-        EXPECT_EQ (outcome.brokenRule, "");
-        if (const auto expected = accepted.find (entry.getFile().getFileName()); expected != accepted.end())
-        {
-            EXPECT_EQ (outcome.accepted, expected->second);
-        }
-        ++seeds;
-    }
-    EXPECT_GE (seeds, (int) accepted.size());
+    fuzz::replaySeeds ("midi-map", accepted, [&] (const uint8_t* data, size_t size) { return fuzz::readAndCheck (harness.processor, data, size); });
 }
 
 } // namespace morvantis::test

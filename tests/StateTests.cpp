@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 
+#include "fuzz/SeedReplay.h"
 #include "fuzz/StateRestoreCheck.h"
 #include "presets/StateSerializer.h"
 
@@ -310,23 +311,9 @@ TEST (StateSerializer, EverySeedAndFindingOfTheFuzzerRestoresAsExpected)
         { "regression-unterminated-hex-reference.state", false },    // "&#x" at the end of the text
     };
 
-    const auto corpus = juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("state");
-    const auto files = corpus.findChildFiles (juce::File::findFiles, false);
-    EXPECT_EQ ((size_t) files.size(), acceptedSeeds.size());
-
     MorvantisSynthAudioProcessor processor;
-    for (const auto& file : files)
-    {
-        SCOPED_TRACE (file.getFileName());
-        const auto expected = acceptedSeeds.find (file.getFileName());
-        ASSERT_NE (expected, acceptedSeeds.end()) << "a seed without an expected outcome";
-
-        juce::MemoryBlock input;
-        ASSERT_TRUE (file.loadFileAsData (input));
-        const auto outcome = fuzz::restoreAndCheck (processor, static_cast<const uint8_t*> (input.getData()), input.getSize());
-        EXPECT_EQ (outcome.accepted, expected->second);
-        EXPECT_EQ (outcome.brokenRule, "");
-    }
+    fuzz::replaySeeds ("state", acceptedSeeds, [&] (const uint8_t* data, size_t size) { return fuzz::restoreAndCheck (processor, data, size); },
+                       true);
 }
 
 TEST (StateSerializer, CurrentProgramSurvivesARestore)

@@ -3,6 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "TestHelpers.h"
+#include "fuzz/SeedReplay.h"
 #include "fuzz/TuningCheck.h"
 
 #include "core/Tuning.h"
@@ -422,21 +423,7 @@ TEST (TuningState, EverySeedAndFindingOfTheFuzzerReadsAsExpected)
     };
     MorvantisSynthAudioProcessor processor (false);
     processor.prepareToPlay (48000.0, 256);
-    int seeds = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("tuning"), false))
-    {
-        SCOPED_TRACE (entry.getFile().getFileName());
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (entry.getFile().loadFileAsData (bytes));
-        const auto outcome = fuzz::readTuningAndCheck (processor, static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
-        EXPECT_EQ (outcome.brokenRule, "");
-        if (const auto expected = accepted.find (entry.getFile().getFileName()); expected != accepted.end())
-        {
-            EXPECT_EQ (outcome.accepted, expected->second);
-        }
-        ++seeds;
-    }
-    EXPECT_GE (seeds, (int) accepted.size());
+    fuzz::replaySeeds ("tuning", accepted, [&] (const uint8_t* data, size_t size) { return fuzz::readTuningAndCheck (processor, data, size); });
 }
 
 } // namespace morvantis::test

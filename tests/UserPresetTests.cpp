@@ -3,6 +3,7 @@
 
 #include "TestHelpers.h"
 #include "fuzz/PresetFileCheck.h"
+#include "fuzz/SeedReplay.h"
 
 #include "core/UserFiles.h"
 #include "presets/PresetBank.h"
@@ -464,21 +465,7 @@ TEST (UserPresets, EverySeedAndFindingOfTheFuzzerLoadsAsExpected)
         { "no-sound.mvpreset", false }, { "two-sounds.mvpreset", false }, { "cut-off.mvpreset", false },
     };
     MorvantisSynthAudioProcessor processor;
-    int seeds = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (MORVANTIS_FUZZ_CORPUS).getChildFile ("preset"), false))
-    {
-        SCOPED_TRACE (entry.getFile().getFileName());
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (entry.getFile().loadFileAsData (bytes));
-        const auto outcome = fuzz::loadAndCheck (processor, static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
-        EXPECT_EQ (outcome.brokenRule, "");
-        if (const auto expected = accepted.find (entry.getFile().getFileName()); expected != accepted.end())
-        {
-            EXPECT_EQ (outcome.accepted, expected->second);
-        }
-        ++seeds;
-    }
-    EXPECT_GE (seeds, (int) accepted.size());
+    fuzz::replaySeeds ("preset", accepted, [&] (const uint8_t* data, size_t size) { return fuzz::loadAndCheck (processor, data, size); });
 }
 
 } // namespace morvantis::test

@@ -53,29 +53,32 @@ std::shared_ptr<const Tuning> MorvantisSynthAudioProcessor::getTuning() const
 
 bool MorvantisSynthAudioProcessor::loadScale (const juce::File& scl, juce::String& error)
 {
-    const auto bytes = Tuning::readFile (scl, error);
-    if (! bytes)
-        return false;
-    const auto current = getTuning();
-    auto loaded = current != nullptr ? Tuning::make (scl.getFileName(), *bytes, current->keyboardMapName, current->keyboardMapBytes, error)
-                                     : Tuning::make (scl.getFileName(), *bytes, {}, {}, error);
-    if (! loaded)
-        return false;
-    setTuning (std::move (loaded));
-    return true;
+    return loadTuningFile (scl, true, error);
 }
 
 bool MorvantisSynthAudioProcessor::loadKeyboardMap (const juce::File& kbm, juce::String& error)
 {
-    const auto bytes = Tuning::readFile (kbm, error);
+    return loadTuningFile (kbm, false, error);
+}
+
+bool MorvantisSynthAudioProcessor::loadTuningFile (const juce::File& file, bool isScale, juce::String& error)
+{
+    const auto bytes = Tuning::readFile (file, error);
     if (! bytes)
         return false;
-    const auto current = getTuning();
+
+    // The other file of the pair stays; a map with no scale maps twelve-tone equal temperament.
     static const juce::String twelveTone ("! 12-tone equal temperament\n12-tone equal temperament\n12\n"
                                           "100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n");
-    const auto scaleName = current != nullptr ? current->scaleName : juce::String ("12-tone equal.scl");
-    const auto scaleBytes = current != nullptr ? current->scaleBytes : juce::MemoryBlock (twelveTone.toRawUTF8(), twelveTone.getNumBytesAsUTF8());
-    auto loaded = Tuning::make (scaleName, scaleBytes, kbm.getFileName(), *bytes, error);
+    const auto current = getTuning();
+    const auto scaleName = isScale ? file.getFileName() : current != nullptr ? current->scaleName : juce::String ("12-tone equal.scl");
+    const auto scaleBytes = isScale ? *bytes
+                            : current != nullptr ? current->scaleBytes
+                                                 : juce::MemoryBlock (twelveTone.toRawUTF8(), twelveTone.getNumBytesAsUTF8());
+    const auto mapName = ! isScale ? file.getFileName() : current != nullptr ? current->keyboardMapName : juce::String();
+    const auto mapBytes = ! isScale ? *bytes : current != nullptr ? current->keyboardMapBytes : juce::MemoryBlock();
+
+    auto loaded = Tuning::make (scaleName, scaleBytes, mapName, mapBytes, error);
     if (! loaded)
         return false;
     setTuning (std::move (loaded));

@@ -177,6 +177,7 @@ private:
 
     /** Notes what was just loaded (called under wholeStateLock). */
     void rememberLoaded (const juce::String& name, bool edited);
+    bool loadTuningFile (const juce::File& file, bool isScale, juce::String& error);
     bool differsFromLoaded() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvantisSynthAudioProcessor)

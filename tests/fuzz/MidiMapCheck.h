@@ -7,19 +7,11 @@
 namespace morvantis::fuzz
 {
 
-/** What reading one MIDI map file's bytes did, and the first rule it broke (empty when none).
-    The MIDI map fuzzer and the test replaying its seeds both use it. */
-struct MidiMapOutcome
-{
-    bool accepted = false;
-    std::string brokenRule;
-};
-
 /** Reads the bytes as a MIDI map file and checks what must hold for any file: a refusal comes
     with a one-line reason and leaves the instance's mapping as it was; an accepted map keeps
     every rule of a map, writes out and reads back to itself, and once in use moves its
     parameters only within their ranges, whatever the controllers send. */
-inline MidiMapOutcome readAndCheck (MorvantisSynthAudioProcessor& processor, const uint8_t* data, size_t size)
+inline CheckOutcome readAndCheck (MorvantisSynthAudioProcessor& processor, const uint8_t* data, size_t size)
 {
     auto& learn = processor.getMidiLearn();
     const auto ids = learn.getParameterIds();

@@ -8,19 +8,11 @@
 namespace morvantis::fuzz
 {
 
-/** What loading one preset file's bytes did, and the first rule it broke (empty when none).
-    The preset fuzzer and the test replaying its seeds both use it. */
-struct PresetFileOutcome
-{
-    bool accepted = false;
-    std::string brokenRule;
-};
-
 /** Reads the bytes as a preset file and checks what must hold for any file: a refusal comes
     with a one-line reason and changes nothing; an accepted preset's name is fit to show;
     loading it leaves every parameter within its range and changes nothing but the 37
     parameters; and the preset saved again reads back to exactly the same sound. */
-inline PresetFileOutcome loadAndCheck (MorvantisSynthAudioProcessor& processor, const uint8_t* data, size_t size)
+inline CheckOutcome loadAndCheck (MorvantisSynthAudioProcessor& processor, const uint8_t* data, size_t size)
 {
     processor.setCurrentProgram ((int) (size % 114));
     const auto before = rawParameterValues (processor);

@@ -9,10 +9,10 @@
 namespace morvantis::fuzz
 {
 
-/** What a restore of one block did: whether it was accepted, and the first rule it broke
-    (empty when none). The state fuzzer and the test replaying its seeds both use it, so
-    they hold every block to the same rules. */
-struct StateRestoreOutcome
+/** What one fuzzer input did, and the first rule it broke (empty when none). Every fuzzer's
+    check returns one; the fuzzer aborts on a broken rule, and the test replaying the seeds
+    expects none and the outcome each named seed must have. */
+struct CheckOutcome
 {
     bool accepted = false;
     std::string brokenRule;
@@ -42,9 +42,9 @@ inline std::string firstValueOutOfRange (MorvantisSynthAudioProcessor& processor
 /** Restores the block into the processor and checks what must hold for any block a host
     hands back: every parameter stays within its range; a rejected block changes nothing;
     an accepted one saves, and that restores to exactly the same values. */
-inline StateRestoreOutcome restoreAndCheck (MorvantisSynthAudioProcessor& processor, const uint8_t* data, size_t size)
+inline CheckOutcome restoreAndCheck (MorvantisSynthAudioProcessor& processor, const uint8_t* data, size_t size)
 {
-    StateRestoreOutcome outcome;
+    CheckOutcome outcome;
 
     // A program moves every parameter away from the last block's values, so a block
     // that restores nothing cannot pass for one that restores them.

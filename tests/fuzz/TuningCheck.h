@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StateRestoreCheck.h"
+
 #include "core/PluginProcessor.h"
 #include "core/Tuning.h"
 #include "presets/XmlGate.h"
@@ -11,14 +13,6 @@
 namespace morvantis::fuzz
 {
 
-/** What reading one scale and keyboard map did, and the first rule it broke (empty when none).
-    The tuning fuzzer and the test replaying its seeds both use it. */
-struct TuningOutcome
-{
-    bool accepted = false;
-    std::string brokenRule;
-};
-
 /** Byte for byte the same (JUCE's own comparison hands an empty block's nullptr to memcmp). */
 inline bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
@@ -29,7 +23,7 @@ inline bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
     What must hold for any such pair: a refusal is one line naming the file; an accepted tuning
     has every key finite and within the base range; it goes through the state's XML and comes
     back byte for byte with the same table; and notes on every key in it render finite. */
-inline TuningOutcome readTuningAndCheck (MorvantisSynthAudioProcessor& processor, const uint8_t* data, size_t size)
+inline CheckOutcome readTuningAndCheck (MorvantisSynthAudioProcessor& processor, const uint8_t* data, size_t size)
 {
     const auto* zero = static_cast<const uint8_t*> (std::memchr (data, 0, size));
     const auto sclSize = zero != nullptr ? (size_t) (zero - data) : size;
