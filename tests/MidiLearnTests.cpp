@@ -510,6 +510,8 @@ TEST (MidiMapFile, EverySeedAndFindingOfTheFuzzerReadsAsExpected)
         { "range-below-zero.xml", false }, { "cut-off.xml", false }, { "129-mappings.xml", false },
         // The fuzzer's findings: control characters from character references quoted in a reason.
         { "finding-1301b5c9.xml", false }, { "finding-31b2eec9.xml", false }, { "finding-b2688f50.xml", false },
+        // A range with a long exponent, once read (and overflowed) by JUCE's number reader.
+        { "finding-long-exponent.xml", false },
     };
     ProcessorHarness harness;
     fuzz::replaySeeds ("midi-map", accepted, [&] (const uint8_t* data, size_t size) { return fuzz::readAndCheck (harness.processor, data, size); });

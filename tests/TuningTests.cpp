@@ -290,6 +290,9 @@ TEST (Tuning, BadFilesAreRefusedWithTheFileTheLineAndWhatIsWrong)
         { twelve, "0\n0\n127\n60\n69\n-440\n12\n", "line 6: the reference frequency \"-440\"" },
         { twelve, "0\n0\n127\n60\n69\ninf\n12\n", "line 6: the reference frequency \"inf\"" },
         { twelve, "0\n0\n127\n60\n69\n1e999\n12\n", "line 6: the reference frequency \"1e999\"" },
+        { twelve, "0\n0\n127\n60\n69\n4.4e40000000000000\n12\n", "line 6: the reference frequency \"4.4e40000000000000\"" },
+        { twelve, "0\n0\n127\n60\n69\n+-440\n12\n", "line 6: the reference frequency \"+-440\"" },
+        { "exponent\n1\n215.e0400000000000\n", {}, "test.scl: line 3: \"215.e0400000000000\" is not a pitch in cents" },
         { twelve, "3\n0\n127\n60\n69\n440\n12\n0\n4\n", "test.kbm: line 10: the map has 3 entries but only 2 are given" },
         { twelve, "2\n0\n127\n60\n69\n440\n12\n0\nseven\n", "test.kbm: line 9: map entry \"seven\" is neither a scale degree nor x" },
         { twelve, "2\n0\n127\n60\n69\n440\n12\n0\n13\n", "test.kbm with test.scl: the keyboard map plays degree 13, beyond the 12-note scale" },
@@ -420,6 +423,7 @@ TEST (TuningState, EverySeedAndFindingOfTheFuzzerReadsAsExpected)
     const std::map<juce::String, bool> accepted {
         { "19-edo.bin", true }, { "just-with-map.bin", true }, { "bohlen-pierce.bin", true }, { "one-pitch.bin", true },
         { "x-keys.bin", true }, { "zero-ratio.bin", false }, { "short-map.bin", false }, { "degree-beyond.bin", false },
+        { "finding-long-exponent.bin", false }, // a pitch with an exponent: once read (and overflowed) by JUCE's number reader
     };
     MorvantisSynthAudioProcessor processor (false);
     processor.prepareToPlay (48000.0, 256);

@@ -2,6 +2,7 @@
 
 #include "presets/PresetNames.h"
 
+#include "core/NumberParsing.h"
 #include "core/UserFiles.h"
 #include "presets/XmlGate.h"
 
@@ -28,13 +29,10 @@ std::optional<float> normalised (const juce::XmlElement& element, const char* na
 {
     if (! element.hasAttribute (name))
         return fallback;
-    const auto text = element.getStringAttribute (name).trim();
-    if (text.isEmpty() || ! text.containsOnly ("+-.0123456789eE"))
+    const auto value = readFiniteNumber (element.getStringAttribute (name).trim());
+    if (! value || *value < 0.0 || *value > 1.0)
         return std::nullopt;
-    const auto value = text.getDoubleValue();
-    if (! std::isfinite (value) || value < 0.0 || value > 1.0)
-        return std::nullopt;
-    return (float) value;
+    return (float) *value;
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "synth/KeyboardMap.h"
 
+#include "core/NumberParsing.h"
 #include "synth/ScalaLines.h"
 
 #include <cmath>
@@ -70,10 +71,10 @@ std::optional<KeyboardMap> KeyboardMap::parse (const juce::String& text, juce::S
     if (! frequencyLine)
         return fail (lines.lineAfterTheEnd(), "the reference frequency is missing");
     const auto frequencyToken = ScalaLines::firstToken (*frequencyLine);
-    const auto frequency = frequencyToken.getDoubleValue();
-    if (frequencyToken.isEmpty() || ! frequencyToken.containsOnly ("0123456789.+-eE") || ! std::isfinite (frequency) || ! (frequency > 0.0))
+    const auto frequency = readFiniteNumber (frequencyToken);
+    if (! frequency || ! (*frequency > 0.0))
         return fail (lines.lineNumber(), "the reference frequency \"" + ScalaLines::shown (frequencyToken) + "\" is not a positive number of Hz");
-    map.referenceHz = frequency;
+    map.referenceHz = *frequency;
 
     const auto octaveLine = lines.next (true);
     if (! octaveLine)

@@ -1,5 +1,6 @@
 #include "synth/ScalaScale.h"
 
+#include "core/NumberParsing.h"
 #include "synth/ScalaLines.h"
 
 #include <cmath>
@@ -21,14 +22,13 @@ std::optional<double> pitchInCents (const juce::String& token, juce::String& why
     if (token.containsChar ('.'))
     {
         const auto unsigned_ = token.startsWithChar ('-') || token.startsWithChar ('+') ? token.substring (1) : token;
-        const auto value = token.getDoubleValue();
-        if (unsigned_ == "." || ! unsigned_.containsOnly ("0123456789.") || unsigned_.indexOfChar ('.') != unsigned_.lastIndexOfChar ('.')
-            || ! std::isfinite (value))
+        const auto value = unsigned_.containsOnly ("0123456789.") ? readFiniteNumber (token) : std::nullopt;
+        if (! value)
         {
             why = "\"" + ScalaLines::shown (token) + "\" is not a pitch in cents";
             return std::nullopt;
         }
-        return value;
+        return *value;
     }
 
     const auto numerator = token.upToFirstOccurrenceOf ("/", false, false);
