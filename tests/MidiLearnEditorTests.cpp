@@ -78,7 +78,7 @@ TEST_F (MidiLearnEditor, AControlLearnsShowsItsControllerAndForgets)
     turnKnob (74, 127, 2);
     EXPECT_DOUBLE_EQ (cutoff.slider.getValue(), cutoff.slider.getMaximum());
 
-    ASSERT_TRUE (chooseMenuItem (editor.getMidiMapMenus().controlMenu ("filterCutoff"), "Forget MIDI controller (CC 74)"));
+    ASSERT_TRUE (chooseMenuItem (editor.getMidiMapMenus().controlMenu ("filterCutoff"), "Forget MIDI controller"));
     editor.refreshFromProcessor();
     EXPECT_EQ (cutoff.getMidiMappingView().description, juce::String());
     EXPECT_EQ (tooltipOf (cutoff.slider), juce::String());
@@ -147,7 +147,7 @@ TEST_F (MidiLearnEditor, TheMappingListShowsChangesAndKeepsTheDefault)
 {
     auto& menus = editor.getMidiMapMenus();
     EXPECT_NE (findMenuItem (menus.listMenu(), "No MIDI controllers mapped: right-click a control to learn one"), nullptr);
-    EXPECT_FALSE (findMenuItem (menus.listMenu(), "Load Default")->isEnabled);
+    EXPECT_FALSE (findMenuItem (menus.listMenu(), "Load default")->isEnabled);
 
     editor.getMidiButton().triggerClick();
     EXPECT_TRUE (pumpMessagesUntil (aMenuIsOpen, 5000));
@@ -186,7 +186,7 @@ TEST_F (MidiLearnEditor, TheMappingListShowsChangesAndKeepsTheDefault)
     // A channel from the list, then the default for new instances.
     ASSERT_TRUE (chooseMenuItem (list, "16")); // the first mapping's channel submenu
     EXPECT_EQ (learn.getMap().find ("filterCutoff")->channel, 16);
-    ASSERT_TRUE (chooseMenuItem (menus.listMenu(), "Save as Default for New Instances"));
+    ASSERT_TRUE (chooseMenuItem (menus.listMenu(), "Save as default for new instances"));
     EXPECT_TRUE (press (waitForDialog ("MIDI map saved"), "OK"));
     {
         MorvantisSynthAudioProcessor another;
@@ -195,19 +195,19 @@ TEST_F (MidiLearnEditor, TheMappingListShowsChangesAndKeepsTheDefault)
 
     ASSERT_TRUE (chooseMenuItem (menus.listMenu(), "Remove"));
     EXPECT_EQ (learn.getMap().mappings.size(), 1u);
-    ASSERT_TRUE (chooseMenuItem (menus.listMenu(), "Clear All"));
+    ASSERT_TRUE (chooseMenuItem (menus.listMenu(), "Clear all"));
     editor.refreshFromProcessor();
     EXPECT_TRUE (learn.getMap().mappings.empty());
     EXPECT_EQ (cutoff.getMidiMappingView().description, juce::String());
 
-    ASSERT_TRUE (chooseMenuItem (menus.listMenu(), "Load Default"));
+    ASSERT_TRUE (chooseMenuItem (menus.listMenu(), "Load default"));
     editor.refreshFromProcessor();
     EXPECT_EQ (learn.getMap().mappings.size(), 2u);
     EXPECT_TRUE (cutoff.getMidiMappingView().description.startsWith ("CC 74, channel 16"));
 
     // A damaged default: a clear message, and the mappings stay.
     MidiMap::defaultFile().replaceWithText ("<MidiMap><Control cc=\"64\" parameter=\"glide\"/></MidiMap>");
-    ASSERT_TRUE (chooseMenuItem (menus.listMenu(), "Load Default"));
+    ASSERT_TRUE (chooseMenuItem (menus.listMenu(), "Load default"));
     EXPECT_TRUE (press (waitForDialog ("The default MIDI map was not loaded"), "OK"));
     EXPECT_EQ (learn.getMap().mappings.size(), 2u);
 }

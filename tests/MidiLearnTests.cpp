@@ -419,7 +419,7 @@ TEST_F (ScratchDefaultMap, NewInstancesStartFromTheDefaultMapAndADamagedOneIsIgn
         MorvantisSynthAudioProcessor forTheRenderTool (false);
         EXPECT_TRUE (forTheRenderTool.getMidiLearn().getMap().mappings.empty());
 
-        // Load Default brings it back after changes.
+        // "Load default" brings it back after changes.
         next.getMidiLearn().clear();
         juce::String error;
         ASSERT_TRUE (next.getMidiLearn().loadDefault (error)) << error;

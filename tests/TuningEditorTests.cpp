@@ -73,7 +73,7 @@ TEST (TuningEditor, LoadsAScaleAndAMapThroughTheMenuAndGoesBackToStandard)
     EXPECT_TRUE (pumpMessagesUntil (aMenuIsOpen, 5000));
     juce::PopupMenu::dismissAllActiveMenus();
 
-    ASSERT_TRUE (chooseMenuItem (menus.menu(), "Load scale..."));
+    ASSERT_TRUE (chooseMenuItem (menus.menu(), juce::String (juce::CharPointer_UTF8 ("Load scale\xe2\x80\xa6"))));
     ASSERT_TRUE (chooseInFileDialog (folder.getChildFile ("nineteen.scl")));
     ASSERT_NE (processor.getTuning(), nullptr);
     EXPECT_EQ (processor.getTuning()->scaleName, juce::String ("nineteen.scl"));
@@ -81,7 +81,7 @@ TEST (TuningEditor, LoadsAScaleAndAMapThroughTheMenuAndGoesBackToStandard)
     EXPECT_EQ (editor.getTuningButton().getTooltip(), juce::String ("Tuning: 19-tone equal temperament (nineteen.scl)"));
     EXPECT_NE (findMenuItem (menus.menu(), "Tuning: 19-tone equal temperament (nineteen.scl)"), nullptr) << "the menu names it too";
 
-    ASSERT_TRUE (chooseMenuItem (menus.menu(), "Load keyboard map..."));
+    ASSERT_TRUE (chooseMenuItem (menus.menu(), juce::String (juce::CharPointer_UTF8 ("Load keyboard map\xe2\x80\xa6"))));
     ASSERT_TRUE (chooseInFileDialog (folder.getChildFile ("a432.kbm")));
     editor.refreshFromProcessor();
     EXPECT_EQ (editor.getTuningButton().getTooltip(), juce::String ("Tuning: 19-tone equal temperament (nineteen.scl, a432.kbm)"));

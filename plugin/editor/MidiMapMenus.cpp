@@ -53,9 +53,9 @@ juce::PopupMenu MidiMapMenus::controlMenu (const juce::String& parameterId)
     const auto description = describe (learn, parameterId);
     if (description.isNotEmpty())
     {
-        menu.addItem ("Forget MIDI controller (" + description.upToFirstOccurrenceOf (",", false, false) + ")",
+        menu.addItem ("Forget MIDI controller",
                       [this, parameterId] { learn.forget (parameterId); });
-        menu.addItem ("Set Range...", [this, parameterId] { askForRange (parameterId); });
+        menu.addItem (juce::String (juce::CharPointer_UTF8 ("Set range\xe2\x80\xa6")), [this, parameterId] { askForRange (parameterId); });
     }
     return menu;
 }
@@ -78,14 +78,14 @@ juce::PopupMenu MidiMapMenus::listMenu()
 
         juce::PopupMenu item;
         item.addSubMenu ("Channel", channels);
-        item.addItem ("Set Range...", [this, id] { askForRange (id); });
+        item.addItem (juce::String (juce::CharPointer_UTF8 ("Set range\xe2\x80\xa6")), [this, id] { askForRange (id); });
         item.addItem ("Remove", [this, id] { learn.forget (id); });
         menu.addSubMenu (learn.nameOf (id) + ": " + describe (learn, id), item);
     }
 
     menu.addSeparator();
-    menu.addItem ("Clear All", ! map.mappings.empty(), false, [this] { learn.clear(); });
-    menu.addItem ("Save as Default for New Instances", [this]
+    menu.addItem ("Clear all", ! map.mappings.empty(), false, [this] { learn.clear(); });
+    menu.addItem ("Save as default for new instances", [this]
     {
         juce::String error;
         if (learn.saveAsDefault (error))
@@ -93,7 +93,7 @@ juce::PopupMenu MidiMapMenus::listMenu()
         else
             showMessage ("The MIDI map was not saved", error, true);
     });
-    menu.addItem ("Load Default", MidiMap::defaultFile().existsAsFile(), false, [this]
+    menu.addItem ("Load default", MidiMap::defaultFile().existsAsFile(), false, [this]
     {
         juce::String error;
         if (! learn.loadDefault (error))

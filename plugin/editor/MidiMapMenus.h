@@ -22,11 +22,11 @@ public:
     ~MidiMapMenus();
 
     /** "Learn MIDI controller" (or "Cancel learning"), and once mapped "Forget MIDI controller"
-        and "Set Range...". */
+        and "Set range…". */
     juce::PopupMenu controlMenu (const juce::String& parameterId);
 
-    /** Every mapping (each with its channel, range and removal), "Clear All", "Save as Default
-        for New Instances" and "Load Default". */
+    /** Every mapping (each with its channel, range and removal), "Clear all", "Save as default
+        for new instances" and "Load default". */
     juce::PopupMenu listMenu();
 
     /** The range a controller spans, typed in the parameter's own units. */

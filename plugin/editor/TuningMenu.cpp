@@ -24,8 +24,8 @@ juce::PopupMenu TuningMenu::menu()
     const auto standard = processor.getTuning() == nullptr;
     juce::PopupMenu menu;
     menu.addSectionHeader (describeCurrent());
-    menu.addItem ("Load scale...", [this] { chooseFile (true); });
-    menu.addItem ("Load keyboard map...", [this] { chooseFile (false); });
+    menu.addItem (juce::String (juce::CharPointer_UTF8 ("Load scale\xe2\x80\xa6")), [this] { chooseFile (true); });
+    menu.addItem (juce::String (juce::CharPointer_UTF8 ("Load keyboard map\xe2\x80\xa6")), [this] { chooseFile (false); });
     menu.addSeparator();
     menu.addItem ("Standard tuning", ! standard, standard, [this] { processor.setTuning (std::nullopt); });
     return menu;

@@ -9,7 +9,7 @@
 namespace morvantis
 {
 
-/** The header's tuning menu: "Load scale...", "Load keyboard map..." and "Standard tuning",
+/** The header's tuning menu: "Load scale…", "Load keyboard map…" and "Standard tuning",
     under a line naming the tuning in use. Message thread only; the file dialogs and messages
     open over `parent`, asynchronously.
 */
