@@ -463,6 +463,8 @@ TEST (UserPresets, EverySeedAndFindingOfTheFuzzerLoadsAsExpected)
     const std::map<juce::String, bool> accepted {
         { "default.mvpreset", true }, { "gravity-well.mvpreset", true }, { "odd-values.mvpreset", true },
         { "no-sound.mvpreset", false }, { "two-sounds.mvpreset", false }, { "cut-off.mvpreset", false },
+        // A name cut to 64 characters just after a space: shown without it, as saved again.
+        { "finding-cut-on-a-space.mvpreset", true },
     };
     MorvantisSynthAudioProcessor processor;
     fuzz::replaySeeds ("preset", accepted, [&] (const uint8_t* data, size_t size) { return fuzz::loadAndCheck (processor, data, size); });

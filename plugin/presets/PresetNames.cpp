@@ -36,6 +36,6 @@ juce::String forDisplay (const juce::String& text, int maxCharacters)
     for (auto c : text)
         if (! isControl (c))
             shown += juce::String::charToString (c);
-    return shown.trim().substring (0, maxCharacters);
+    return shown.trim().substring (0, maxCharacters).trimEnd(); // a cut may end on a space
 }
 } // namespace morvantis::presetNames
