@@ -35,8 +35,6 @@ public:
     /** Says what a binding moved, if anything did (the editor calls this on its timer). */
     void showNews();
 
-    juce::AlertWindow* getDialog() const noexcept { return dialog.get(); }
-
     /** "CC 74, channel 1, 200 Hz to 8000 Hz"; empty for a parameter without a mapping. */
     static juce::String describe (const MidiLearn& learn, const juce::String& parameterId);
 

@@ -28,8 +28,6 @@ public:
         chosen; a file that cannot be used is reported, and the tuning stays as it was. */
     bool load (const juce::File& file, bool isScale);
 
-    juce::FileChooser* getFileChooser() const noexcept { return chooser.get(); }
-
 private:
     void chooseFile (bool isScale);
 
